@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string_view>
+
+/// The operator's console: prompts and messages out, answer bytes in. Abstract so a question
+/// can be run against a scripted console in tests; the real one is StdioConsole.
+class Console {
+ public:
+  static constexpr int kEndOfInput = -1;
+
+  virtual ~Console() = default;
+
+  /// Shows `text` on standard output. Everything printed is visible before the next read.
+  virtual void Print(std::string_view text) = 0;
+  /// Shows `text` on standard error.
+  virtual void PrintError(std::string_view text) = 0;
+  /// The next byte of standard input (0 to 255), or kEndOfInput.
+  virtual int ReadByte() = 0;
+};
+
+/// Thrown when standard input ends before the interview is complete. The driver catches it,
+/// reports it and ends the run before anything is written.
+struct InputEnded {};

@@ -1,0 +1,86 @@
+#include "flow/driver.h"
+
+#include <vector>
+
+#include "flow/install_answers.h"
+#include "interview/address_questions.h"
+#include "interview/as2_name_question.h"
+#include "interview/certificate_questions.h"
+#include "interview/notify_address_question.h"
+#include "output/agent_config.h"
+#include "output/agent_dirs.h"
+#include "output/test_server_config.h"
+#include "output/work_orders.h"
+
+namespace {
+
+constexpr std::string_view kInstallingIn = "\nInstalling in - ";
+constexpr std::string_view kComplete = "\n\n **** Configuration Complete **** \n\n";
+constexpr std::string_view kIncomplete = "\n\n **** Configuration Incomplete **** \n\n";
+constexpr std::string_view kInputEnded =
+    "\nzarn-setup: input ended before the configuration was complete; nothing was written\n";
+
+void Interview(Console& console, InstallAnswers& answers) {
+  AskAs2Name(console, answers.as2Name);
+  AskExternalAddress(console, answers.externalAddress);
+  AskInternalAddress(console, answers.internalAddress);
+  AskNotifyAddress(console, answers.notifyAddress);
+  AskTestCertName(console, answers.testCertName);
+  AskPartnerCertName(console, answers.partnerCertName);
+  AskCertSubject(console, answers.stateCode, answers.city, answers.organization);
+}
+
+// Reports each failure of an output step; returns whether the step succeeded whole.
+bool Report(Console& console, const std::vector<Status>& failures) {
+  for (const Status& failure : failures) {
+    console.PrintError("zarn-setup: " + failure.ToString() + "\n");
+  }
+  return failures.empty();
+}
+
+bool Report(Console& console, const Status& status) {
+  return Report(console, status.ok() ? std::vector<Status>{} : std::vector<Status>{status});
+}
+
+}  // namespace
+
+void GetInstallDir(Console& console, Platform& platform, std::string& installDir) {
+  Status status = platform.CurrentDir(&installDir, kMaxAnswerLength);
+  if (!status.ok()) {
+    installDir.clear();
+    console.PrintError(status.ToString() + "\n");
+    return;
+  }
+  console.Print(kInstallingIn);
+  console.Print(installDir);
+  console.Print("\n");
+}
+
+int RunSetup(Console& console, Platform& platform) {
+  InstallAnswers answers;
+  GetInstallDir(console, platform, answers.installDir);
+  try {
+    Interview(console, answers);
+  } catch (const InputEnded&) {
+    console.PrintError(kInputEnded);
+    return kExitInputEnded;
+  }
+  answers.commonName = answers.as2Name;
+
+  // Every step is attempted even when an earlier one failed, so that everything that can be
+  // written is written.
+  bool complete = true;
+  complete &= Report(console, WriteAgentConfig(platform, answers.as2Name, answers.externalAddress,
+                                               answers.internalAddress, answers.notifyAddress,
+                                               answers.testCertName, answers.partnerCertName));
+  complete &= Report(console, WriteTestServerConfig(platform, answers.as2Name,
+                                                    answers.externalAddress, answers.notifyAddress,
+                                                    answers.testCertName));
+  complete &= Report(console, CreateAgentDirs(platform, answers.as2Name, answers.installDir));
+  complete &= Report(console, WriteWorkOrders(platform, answers.as2Name, answers.installDir,
+                                              answers.testCertName, answers.partnerCertName,
+                                              answers.stateCode, answers.city,
+                                              answers.organization, answers.commonName));
+  console.Print(complete ? kComplete : kIncomplete);
+  return complete ? kExitDone : kExitIncomplete;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "flow/console.h"
+#include "platform/platform.h"
+
+/// Exit statuses of the program.
+inline constexpr int kExitDone = 0;        // Everything written.
+inline constexpr int kExitInputEnded = 1;  // Input ended before the interview was complete.
+inline constexpr int kExitIncomplete = 2;  // Some file or directory could not be made.
+inline constexpr int kExitUsage = 64;      // An unknown command-line argument.
+
+/// Fills `installDir` with the current directory and announces it. When the directory cannot be
+/// had (or is longer than a field holds) the failure is reported and `installDir` stays empty,
+/// so that every path is relative to the current directory.
+void GetInstallDir(Console& console, Platform& platform, std::string& installDir);
+
+/// Runs the whole interview and then every output step; returns the exit status.
+int RunSetup(Console& console, Platform& platform);

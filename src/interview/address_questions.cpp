@@ -1,0 +1,5 @@
+#include "interview/address_questions.h"
+
+void AskExternalAddress(Console&, std::string& externalAddress) { externalAddress.clear(); }
+
+void AskInternalAddress(Console&, std::string& internalAddress) { internalAddress.clear(); }

@@ -1,0 +1,68 @@
+#include "output/agent_config.h"
+
+#include "output/command_file.h"
+#include "output/template_text.h"
+
+namespace {
+
+constexpr const char* kFileName = "zarnagent.cfg";
+
+// One row a line, each stored with CR LF. The runs of spaces differ from line to line on
+// purpose: the agent and the operators' tools see them as they stand.
+constexpr std::string_view kTemplate[] = {
+    "<xml>",
+    "",
+    "#\tconfiguration settings",
+    "<command>set -eperror     -ef</command>",
+    "<command>set -lplog       -lf</command>",
+    "<command>set -npnotice    -nf-</command>",
+    "<command>set -opworkorder -oswo</command>",
+    "<command>set -pppki</command>",
+    "<command>set -rpreceipt</command>",
+    "<command>set -tr300s</command>",
+    "",
+    "#\tTovak Testing",
+    "<command>addpair {as2Name} {TEST_SERVER_AS2_ID} {TEST_SERVER_URL} {notifyAddress} {as2Name} inbox </command>",
+    "<command>addpair {TEST_SERVER_AS2_ID} {as2Name} http://{externalAddress}   *    {TEST_SERVER_AS2_ID} inbox </command>",
+    "",
+    "#\tTovak certificates and keys",
+    "<command>importkey {as2Name} {TEST_SERVER_AS2_ID} E -fCpki\\{testCertName}.cer -fKpki\\{testCertName}.prv</command>",
+    "<command>importkey {as2Name} {TEST_SERVER_AS2_ID} J -fCpki\\{TEST_SERVER_AS2_ID}.cer</command>",
+    "<command>importkey {TEST_SERVER_AS2_ID} {as2Name} E -fCpki\\{testCertName}.cer -fKpki\\{testCertName}.prv</command>",
+    "<command>importkey {TEST_SERVER_AS2_ID} {as2Name} J -fCpki\\{TEST_SERVER_AS2_ID}.cer</command>",
+    "",
+    "#\tRar-Arar",
+    "<command>addpair {as2Name} {PARTNER_AS2_ID} {PARTNER_URL}  http://{externalAddress} {as2Name} inbox\\{PARTNER_AS2_ID}</command>",
+    "<command>addpair {PARTNER_AS2_ID} {as2Name} http://{externalAddress}     *     {PARTNER_AS2_ID} inbox\\{PARTNER_AS2_ID}</command>",
+    "",
+    "#\tRar-Arar certificates and keys",
+    "<command>importkey {as2Name} {PARTNER_AS2_ID} E -fCpki\\{partnerCertName}.cer -fKpki\\{partnerCertName}.prv</command>",
+    "<command>importkey {as2Name} {PARTNER_AS2_ID} J -fCpki\\PutRarararCertNameHere</command>",
+    "<command>importkey {PARTNER_AS2_ID} {as2Name} E -fCpki\\{partnerCertName}.cer -fKpki\\{partnerCertName}.prv</command>",
+    "<command>importkey {PARTNER_AS2_ID} {as2Name} J -fCpki\\PutRarararCertNameHere</command>",
+    "",
+    "#\tstart services",
+    "<command>start http://{internalAddress}</command>",
+    "",
+    "</xml>",
+};
+
+}  // namespace
+
+Status WriteAgentConfig(Platform& platform, const std::string& as2Name,
+                        const std::string& externalAddress, const std::string& internalAddress,
+                        const std::string& notifyAddress, const std::string& testCertName,
+                        const std::string& partnerCertName) {
+  const TemplateValues values = {
+      {"as2Name", as2Name},
+      {"externalAddress", externalAddress},
+      {"internalAddress", internalAddress},
+      {"notifyAddress", notifyAddress},
+      {"testCertName", testCertName},
+      {"partnerCertName", partnerCertName},
+  };
+  CommandFile file(platform);
+  file.Open(kFileName);
+  for (std::string_view line : kTemplate) file.Write(FillTemplate(line, values) + "\n");
+  return file.Close();
+}

@@ -1,0 +1,51 @@
+#include "output/template_text.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "output/trading_identities.h"
+
+namespace {
+
+const std::string_view* Find(const TemplateValues& values, std::string_view name) {
+  for (const TemplateValue& value : values) {
+    if (value.first == name) return &value.second;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const TemplateValues& TradingIdentityValues() {
+  static const TemplateValues values = {
+      {"TEST_SERVER_AS2_ID", TEST_SERVER_AS2_ID},
+      {"PARTNER_AS2_ID", PARTNER_AS2_ID},
+      {"TEST_SERVER_URL", TEST_SERVER_URL},
+      {"PARTNER_URL", PARTNER_URL},
+  };
+  return values;
+}
+
+std::string FillTemplate(std::string_view line, const TemplateValues& values) {
+  std::string text;
+  size_t position = 0;
+  for (;;) {
+    size_t open = line.find('{', position);
+    if (open == std::string_view::npos) break;
+    size_t close = line.find('}', open);
+    if (close == std::string_view::npos) break;
+    std::string_view name = line.substr(open + 1, close - open - 1);
+    const std::string_view* value = Find(values, name);
+    if (value == nullptr) value = Find(TradingIdentityValues(), name);
+    if (value == nullptr) {
+      std::fprintf(stderr, "template names an unknown value {%.*s}\n",
+                   static_cast<int>(name.size()), name.data());
+      std::abort();
+    }
+    text.append(line.substr(position, open - position));
+    text.append(*value);
+    position = close + 1;
+  }
+  text.append(line.substr(position));
+  return text;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Runs the built program as an operator would and captures what it did.
+
+struct RunOptions {
+  std::vector<std::string> args;
+  std::string input;                      // Standard input, unless closed_input.
+  bool closed_input = false;              // Start with standard input closed.
+  std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored.
+  std::optional<uid_t> user;              // Run as this user (needs root).
+};
+
+struct RunResult {
+  int status = -1;  // Exit status, or -1 when the program did not exit normally.
+  std::string out;
+  std::string err;
+};
+
+/// Runs the program with `cwd` as its working directory.
+RunResult RunProgram(const std::filesystem::path& cwd, const RunOptions& options);
+RunResult RunProgram(const std::filesystem::path& cwd, const std::string& input);
+
+/// A fresh, empty directory, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& contents);
+/// A committed fixture file, byte for byte.
+std::string ReadFixture(const std::string& name);
+/// Every path below `dir`, relative to it, sorted; directories end with "/".
+std::vector<std::string> ListTree(const std::filesystem::path& dir);
