@@ -1,0 +1,212 @@
+#include "interview/address_questions.h"
+
+#include <gtest/gtest.h>
+
+#include "flow/string_console.h"
+
+namespace {
+
+// What one of the two questions prints, piece by piece.
+struct Texts {
+  std::string type;  // Banner and prompt of the type question.
+  std::string type_error;
+  std::string ip;
+  std::string ip_error;
+  std::string url;
+  std::string echo_start;
+  std::string port;
+  std::string port_error;
+
+  std::string Echo(const std::string& url_text) const {
+    return echo_start + url_text +
+           "\"\n\n"
+           "*** Please re-enter, if this is not the desired URL.       ***\n"
+           "*** Enter nothing to retain this URL.                      ***\n";
+  }
+};
+
+const std::string kNotice = "\n" + std::string(62, '*') +
+                            "\n"
+                            "At this time no validation of a URL is done from this utility.\n"
+                            "Do not include IP port at this time. It will be appended.\n"
+                            "Example: http://as2.example.com or http://192.168.1.10\n"
+                            "Please validate before proceeding.\n" +
+                            std::string(62, '*') + "\n";
+const std::string kNoUrl = "\n*** Input Error - No URL has been entered.                 ***\n";
+const std::string kScheme =
+    "\n*** Input Error - Enter the host name without a scheme such as https:// ***\n";
+
+const Texts kExternal = {
+    std::string(76, '*') +
+        "\n"
+        "The external address is the Internet address used by your trading partners\n"
+        "to send messages to you.  Firewalls can affect the address that is required.\n"
+        "Make sure that you fully understand how your firewall is configured.\n"
+        "\n"
+        "Your external address type is (1) IP address\n" +
+        std::string(30, ' ') + "(2) A DNS resolveable URL\n" + std::string(76, '*') +
+        "\n"
+        "\nEnter your External Address Type ( 1 or 2 ) >> ",
+    "\n*** Input Error - Re-enter External Address Type ***\n",
+    "\nEnter your external IP address (ie 192.168.1.10) >> ",
+    "\n*** Input Error - Re-Enter your external IP address ***\n",
+    "\nEnter your external URL address >> ",
+    "\nThe external URL address is \"",
+    "\nEnter your external port number (ie 4080) >> ",
+    "\n*** Input Error - Re-Enter your external IP port ***\n",
+};
+
+const Texts kInternal = {
+    std::string(57, '*') +
+        "\n"
+        "The internal address is the actual address of the machine\n"
+        "running the Zarn Agent.\n"
+        "\n"
+        "Your internal address type is (1) IP address\n" +
+        std::string(30, ' ') + "(2) A DNS resolveable URL\n" + std::string(57, '*') +
+        "\n"
+        "\nEnter your Internal Address Type ( 1 or 2 ) >> ",
+    "\n*** Input Error - Re-enter Internal Address Type ***\n",
+    "\nEnter your internal IP address (ie 192.168.1.10) >> ",
+    "\n*** Input Error - Re-Enter your internal IP address ***\n",
+    "\nEnter your internal URL address >> ",
+    "\nThe internal URL address is \"",
+    "\nEnter your internal port number (ie 4080) >> ",
+    "\n*** Input Error - Re-Enter your internal IP port ***\n",
+};
+
+const std::string kLongHost(199, 'h');
+
+// Every row runs through both questions, each with its own texts.
+const struct {
+  std::string input;
+  std::string stored;
+  std::string (*output)(const Texts& t);  // Everything printed after the leading "\n\n".
+} kRows[] = {
+    // Type question.
+    {"1\n203.0.113.5\n4080\n", "203.0.113.5:4080/",
+     [](const Texts& t) { return t.type + t.ip + t.port; }},
+    {"3\nx\n\n1\n10.0.0.1\n80\n", "10.0.0.1:80/",
+     [](const Texts& t) {
+       return t.type + t.type_error + t.type + t.type_error + t.type + t.type_error + t.type +
+              t.ip + t.port;
+     }},
+    {" 1 \n10.0.0.1\n80\n", "10.0.0.1:80/", [](const Texts& t) { return t.type + t.ip + t.port; }},
+    {"2abc\nhost\n\n80\n", "host:80/",
+     [](const Texts& t) { return t.type + kNotice + t.url + t.Echo("host") + t.url + t.port; }},
+    // IP address.
+    {"1\n0.0.0.0\n255.255.255.255\n\nabc\n  10.0.0.1  \n4080\n", "10.0.0.1:4080/",
+     [](const Texts& t) {
+       return t.type + t.ip + t.ip_error + t.ip + t.ip_error + t.ip + t.ip_error + t.ip +
+              t.ip_error + t.ip + t.port;
+     }},
+    {"1\n1\n4080\n", "1:4080/", [](const Texts& t) { return t.type + t.ip + t.port; }},
+    {"1\n300.1.1.1.x\n4080\n", "300.1.1.1.x:4080/",
+     [](const Texts& t) { return t.type + t.ip + t.port; }},
+    // Port: stored as trimmed, never as the number read from it.
+    {"1\n10.0.0.1\n0\n65536\n-80\n\n 4080 \n", "10.0.0.1:4080/",
+     [](const Texts& t) {
+       return t.type + t.ip + t.port + t.port_error + t.port + t.port_error + t.port +
+              t.port_error + t.port + t.port_error + t.port;
+     }},
+    {"1\n10.0.0.1\n65535\n", "10.0.0.1:65535/",
+     [](const Texts& t) { return t.type + t.ip + t.port; }},
+    {"1\n10.0.0.1\n80abc\n", "10.0.0.1:80abc/",
+     [](const Texts& t) { return t.type + t.ip + t.port; }},
+    {"1\n10.0.0.1\n4294967376\n", "10.0.0.1:4294967376/",
+     [](const Texts& t) { return t.type + t.ip + t.port; }},
+    // URL loop.
+    {"2\n\nhost\n\n80\n", "host:80/",
+     [](const Texts& t) {
+       return t.type + kNotice + t.url + kNoUrl + t.url + t.Echo("host") + t.url + t.port;
+     }},
+    {"2\na  \n\n80\n", "a:80/",
+     [](const Texts& t) { return t.type + kNotice + t.url + t.Echo("a  ") + t.url + t.port; }},
+    {"2\nfirst\nsecond\n\n80\n", "second:80/",
+     [](const Texts& t) {
+       return t.type + kNotice + t.url + t.Echo("first") + t.url + t.Echo("second") + t.url +
+              t.port;
+     }},
+    // A line of blanks is an answer: it replaces the stored URL and leaves nothing to confirm.
+    {"2\nold\n   \n\nnew\n\n80\n", "new:80/",
+     [](const Texts& t) {
+       return t.type + kNotice + t.url + t.Echo("old") + t.url + t.Echo("   ") + t.url + kNoUrl +
+              t.url + t.Echo("new") + t.url + t.port;
+     }},
+    {"2\n host name \n\n80\n", "host name:80/",
+     [](const Texts& t) {
+       return t.type + kNotice + t.url + t.Echo(" host name ") + t.url + t.port;
+     }},
+    // "http://" is dropped, in any case and after blanks; other schemes are refused.
+    {"2\nhttp://as2.acme.example\n\n4080\n", "as2.acme.example:4080/",
+     [](const Texts& t) {
+       return t.type + kNotice + t.url + t.Echo("as2.acme.example") + t.url + t.port;
+     }},
+    {"2\nHTTP://Host/path\n\n4080\n", "Host/path:4080/",
+     [](const Texts& t) {
+       return t.type + kNotice + t.url + t.Echo("Host/path") + t.url + t.port;
+     }},
+    {"2\n \thTtP://host  \n\n4080\n", "host:4080/",
+     [](const Texts& t) { return t.type + kNotice + t.url + t.Echo("host  ") + t.url + t.port; }},
+    {"2\nhttps://host\nftp://host\nsvn+ssh://host\nHTTPX://host\n  https://host\nhost\n\n80\n",
+     "host:80/",
+     [](const Texts& t) {
+       return t.type + kNotice + t.url + kScheme + t.url + kScheme + t.url + kScheme + t.url +
+              kScheme + t.url + kScheme + t.url + t.Echo("host") + t.url + t.port;
+     }},
+    // A refused scheme leaves the URL stored before it.
+    {"2\nhost\nhttps://other\n\n80\n", "host:80/",
+     [](const Texts& t) {
+       return t.type + kNotice + t.url + t.Echo("host") + t.url + kScheme + t.url + t.port;
+     }},
+    // Nothing after the scheme: as a line of blanks, nothing is left to confirm.
+    {"2\nhttp://\n\nhost\n\n80\n", "host:80/",
+     [](const Texts& t) {
+       return t.type + kNotice + t.url + t.Echo("") + t.url + kNoUrl + t.url + t.Echo("host") +
+              t.url + t.port;
+     }},
+    // Not a scheme at the start of the line: kept as typed.
+    {"2\nhttp:/host\nhost/http://x\n\n80\n", "host/http://x:80/",
+     [](const Texts& t) {
+       return t.type + kNotice + t.url + t.Echo("http:/host") + t.url + t.Echo("host/http://x") +
+              t.url + t.port;
+     }},
+    // A composed value is never cut.
+    {"2\n" + kLongHost + "\n\n65535\n", kLongHost + ":65535/",
+     [](const Texts& t) { return t.type + kNotice + t.url + t.Echo(kLongHost) + t.url + t.port; }},
+};
+
+TEST(AskAddress, FollowsEveryPathWithItsTexts) {
+  static const struct {
+    const char* name;
+    void (*ask)(Console&, std::string&);
+    const Texts& texts;
+  } kQuestions[] = {
+      {"external", AskExternalAddress, kExternal},
+      {"internal", AskInternalAddress, kInternal},
+  };
+  for (const auto& question : kQuestions) {
+    for (const auto& row : kRows) {
+      StringConsole console(row.input + "unread");
+      std::string address = "old";
+      question.ask(console, address);
+      EXPECT_EQ(row.stored, address) << question.name << ": " << row.input;
+      EXPECT_EQ("\n\n" + row.output(question.texts), console.output())
+          << question.name << ": " << row.input;
+      EXPECT_EQ("unread", console.unread()) << question.name << ": " << row.input;
+    }
+  }
+}
+
+TEST(AskAddress, ThrowsWhenInputEndsInsideTheQuestion) {
+  for (std::string input : {"", "3\n", "1\n", "1\n0.0.0.0\n", "1\n10.0.0.1\n", "1\n10.0.0.1\n0\n",
+                            "2\n", "2\nhost\n", "2\n\n", "2\nhttps://x\n", "2\nhost\n\n"}) {
+    for (auto ask : {AskExternalAddress, AskInternalAddress}) {
+      StringConsole console(input);
+      std::string address;
+      EXPECT_THROW(ask(console, address), InputEnded) << input;
+    }
+  }
+}
+
+}  // namespace
