@@ -52,7 +52,7 @@ TEST(AskNotifyAddress, FollowsEveryPathWithItsTexts) {
   static const struct {
     std::string input;
     std::string stored;
-    std::string output;
+    std::string output;  // Everything printed after the leading "\n\n".
   } kRows[] = {
       {"1\n192.168.1.20\n4081\n", "http://192.168.1.20:4081/", kType + kIp + kPort},
       {"4\n0\nx\n1\n 10.0.0.1 \n4080\n", "http://10.0.0.1:4080/",

@@ -1,0 +1,56 @@
+// The whole dialogue of a run, byte for byte, against a transcript kept in tests/fixtures/. The
+// transcripts hold trailing blanks and blank lines that matter; "{installDir}" stands for the
+// directory the run is started in.
+
+#include <gtest/gtest.h>
+
+#include "answers.h"
+#include "program_runner.h"
+
+namespace {
+
+std::string ExpectedTranscript(const std::string& fixture, const std::string& install_dir) {
+  std::string text = ReadFixture(fixture);
+  const std::string placeholder = "{installDir}";
+  text.replace(text.find(placeholder), placeholder.size(), install_dir);
+  return text;
+}
+
+TEST(InterviewTranscript, StandardAnswers) {
+  TempDir dir;
+  RunResult run = RunProgram(dir.path(), StandardAnswers());
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(ExpectedTranscript("standard_interview.txt", dir.path().string()), run.out);
+}
+
+// Every kind of refusal, the URL form with a scheme typed in, and the e-mail form.
+TEST(InterviewTranscript, RefusalsUrlAndEmail) {
+  const std::string answers =
+      "AB CD\nACME02\n"
+      // External: two wrong types, no URL, a refused scheme, "http://" dropped, two bad ports.
+      "3\n2abc\n\nhttps://as2.acme.example\n  HTTP://as2.acme.example  \n\n0\n65536\n 4080 \n"
+      // Internal: a wrong type, a refused address, a port with text after its digits.
+      "x\n1\n0.0.0.0\n192.168.1.20\n80abc\n"
+      // Notification: a wrong type, then e-mail.
+      "4\n3\n  ops@acme.example  \n"
+      "My Cert\n  ACME02-Tovak  \n"
+      "ACME02 Rararar\nACME02-Rararar\n"
+      " TX\nT X\nTexas\n"
+      "New York\nNewYork\n"
+      "Acme Corp\nAcmeCorp\n";
+  TempDir dir;
+  RunResult run = RunProgram(dir.path(), answers);
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(ExpectedTranscript("refusals_interview.txt", dir.path().string()), run.out);
+
+  // The answers as the agent gets them: one scheme before the external URL, the port as typed.
+  std::string config = ReadFile(dir.path() / "zarnagent.cfg");
+  EXPECT_NE(std::string::npos, config.find(" http://as2.acme.example:4080/ ")) << config;
+  EXPECT_EQ(std::string::npos, config.find("http://http")) << config;
+  EXPECT_EQ(std::string::npos, config.find("HTTP://")) << config;
+  EXPECT_NE(std::string::npos, config.find("<command>start http://192.168.1.20:80abc/</command>"))
+      << config;
+  EXPECT_NE(std::string::npos, config.find(" mailto:ops@acme.example ")) << config;
+}
+
+}  // namespace
