@@ -6,10 +6,10 @@
 inline std::string StandardAnswers(const std::string& as2_name = "ACME01") {
   return as2_name +
          "\n"
-         "1\n203.0.113.5\n4080\n"    // External address: IP, address, port.
-         "1\n192.168.1.20\n4080\n"   // Internal address.
-         "1\n192.168.1.20\n4081\n"   // Notification address.
-         "ACME01-Tovak\n"            // Test-server certificate name.
-         "ACME01-Rararar\n"          // Trading-partner certificate name.
-         "TX\nDallas\nAcme\n";       // State code, city, organisation.
+         "1\n203.0.113.5\n4080\n"   // External address: IP, address, port.
+         "1\n192.168.1.20\n4080\n"  // Internal address.
+         "1\n192.168.1.20\n4081\n"  // Notification address.
+         "ACME01-Tovak\n"           // Test-server certificate name.
+         "ACME01-Rararar\n"         // Trading-partner certificate name.
+         "TX\nDallas\nAcme\n";      // State code, city, organisation.
 }

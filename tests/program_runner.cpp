@@ -1,6 +1,7 @@
 #include "program_runner.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,7 +115,10 @@ RunResult RunProgram(const fs::path& cwd, const RunOptions& options) {
       struct rlimit limit = {*options.file_size_limit, *options.file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (options.user && (setgid(*options.user) != 0 || setuid(*options.user) != 0)) _exit(126);
+    if (options.user &&
+        (setgroups(0, nullptr) != 0 || setgid(*options.user) != 0 || setuid(*options.user) != 0)) {
+      _exit(126);
+    }
     std::vector<char*> argv;
     std::string program = ZARN_SETUP_BINARY;
     argv.push_back(program.data());

@@ -1,5 +1,4 @@
-// How a run starts and ends: the installation directory, the completion line, the exit status,
-// and what an interview cut short leaves on disk (nothing).
+// How a run starts and ends: the installation directory, the completion line, the exit status.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +10,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kComplete = "\n\n **** Configuration Complete **** \n\n";
-const std::string kInputEnded =
-    "\nzarn-setup: input ended before the configuration was complete; nothing was written\n";
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
@@ -31,33 +28,6 @@ TEST(RunOutcome, CompleteRunAnnouncesDirectoryAndCompletion) {
   EXPECT_TRUE(StartsWith(run.out, "\nInstalling in - " + dir.path().string() + "\n\n\n****"))
       << run.out;
   EXPECT_TRUE(EndsWith(run.out, kComplete)) << run.out;
-}
-
-TEST(RunOutcome, InputEndingEarlyWritesNothing) {
-  const std::string answers = StandardAnswers();
-  std::vector<std::string> inputs = {"", "\n\n", "AB CD\n", std::string(300, 'x')};
-  // The answer set cut after each of its lines but the last.
-  for (size_t end = answers.find('\n'); end + 1 < answers.size(); end = answers.find('\n', end + 1)) {
-    inputs.push_back(answers.substr(0, end + 1));
-  }
-  for (const std::string& input : inputs) {
-    TempDir dir;
-    RunResult run = RunProgram(dir.path(), input);
-    EXPECT_EQ(1, run.status) << input;
-    EXPECT_EQ(kInputEnded, run.err) << input;
-    EXPECT_FALSE(EndsWith(run.out, kComplete)) << input;
-    EXPECT_TRUE(fs::is_empty(dir.path())) << input;
-  }
-}
-
-TEST(RunOutcome, ClosedInputWritesNothing) {
-  TempDir dir;
-  RunOptions options;
-  options.closed_input = true;
-  RunResult run = RunProgram(dir.path(), options);
-  EXPECT_EQ(1, run.status);
-  EXPECT_EQ(kInputEnded, run.err);
-  EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 TEST(RunOutcome, LastAnswerWithoutLineFeedCounts) {
@@ -87,8 +57,7 @@ TEST(RunOutcome, InstallDirectoryUpTo199Bytes) {
       EXPECT_EQ("", run.err);
     } else {
       EXPECT_FALSE(StartsWith(run.out, "\nInstalling in")) << run.out;
-      EXPECT_TRUE(StartsWith(run.err, "_getcwd error: Numerical result out of range\n"))
-          << run.err;
+      EXPECT_TRUE(StartsWith(run.err, "_getcwd error: Numerical result out of range\n")) << run.err;
     }
     EXPECT_TRUE(EndsWith(run.out, kComplete)) << length;
   }

@@ -10,6 +10,8 @@ constexpr std::string_view kTooLongError =
     "\n*** Input Error - At most 199 characters are accepted.  Please re-enter. ***\n";
 constexpr std::string_view kNulError =
     "\n*** Input Error - NUL characters are not allowed.  Please re-enter. ***\n";
+constexpr std::string_view kCrError =
+    "\n*** Input Error - Carriage returns are not allowed.  Please re-enter. ***\n";
 
 }  // namespace
 
@@ -31,12 +33,13 @@ LineRead ReadLine(Console& console, std::string* line) {
     ++length;
   }
   if (length == 0 && !ended_by_line_feed) return LineRead::kEnd;
-  if (ended_by_line_feed && length <= kKeep && !line->empty() && line->back() == '\r') {
+  if (length <= kKeep && !line->empty() && line->back() == '\r') {
     line->pop_back();
     --length;
   }
   if (length > kMaxAnswerLength) return LineRead::kTooLong;
   if (has_nul) return LineRead::kHasNul;
+  if (line->find('\r') != std::string::npos) return LineRead::kHasCr;
   return LineRead::kLine;
 }
 
@@ -62,6 +65,9 @@ std::string AskLine(Console& console, std::string_view prompt) {
         break;
       case LineRead::kHasNul:
         console.Print(kNulError);
+        break;
+      case LineRead::kHasCr:
+        console.Print(kCrError);
         break;
       case LineRead::kEnd:
         throw InputEnded();

@@ -9,19 +9,21 @@ enum class LineRead {
   kLine,     // A line that fits a field.
   kTooLong,  // More than kMaxAnswerLength bytes; the whole line was consumed.
   kHasNul,   // The line holds a NUL byte; the whole line was consumed.
+  kHasCr,    // A carriage return inside the line; the whole line was consumed.
   kEnd,      // End of input before any byte.
 };
 
 /// Reads one line (up to and including its line feed) into `line`, without the line feed and
-/// without a carriage return right before it. A last line without a line feed still counts.
-/// Only kLine leaves a usable answer in `line`.
+/// without one carriage return at its end. A last line without a line feed still counts.
+/// Only kLine leaves a usable answer in `line`: answers are copied into files whose lines end
+/// with CR LF, so a NUL or a carriage return inside one would corrupt them.
 LineRead ReadLine(Console& console, std::string* line);
 
 /// Removes line feeds, carriage returns, TABs and spaces from both ends of `line`.
 void TrimLine(std::string* line);
 
 /// Prints `prompt` and reads the answer line. A line that does not fit a field or holds a NUL
-/// byte is refused with an input error and the prompt is shown again.
+/// byte or a carriage return is refused with an input error and the prompt is shown again.
 /// Throws InputEnded when standard input ends first.
 std::string AskLine(Console& console, std::string_view prompt);
 

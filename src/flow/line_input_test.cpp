@@ -38,9 +38,11 @@ TEST(ReadLine, SplitsInputIntoLines) {
   } kRows[] = {
       {"abc\nnext", LineRead::kLine, "abc", "next"},
       {"abc\r\nnext", LineRead::kLine, "abc", "next"},
-      {"a\rb\n", LineRead::kLine, "a\rb", ""},      // Only a CR right before the LF goes.
-      {"abc\r\r\n", LineRead::kLine, "abc\r", ""},  // One CR goes; trimming takes the rest.
-      {"last", LineRead::kLine, "last", ""},        // No line feed at the end of input.
+      {"a\rb\nz", LineRead::kHasCr, "", "z"},
+      {"abc\r\r\n", LineRead::kHasCr, "", ""},  // Only one CR at the end goes.
+      {"\rabc\n", LineRead::kHasCr, "", ""},
+      {"last", LineRead::kLine, "last", ""},  // No line feed at the end of input.
+      {"last\r", LineRead::kLine, "last", ""},
       {"\n", LineRead::kLine, "", ""},
       {"", LineRead::kEnd, "", ""},
       {std::string(199, 'x') + "\n", LineRead::kLine, std::string(199, 'x'), ""},
@@ -62,13 +64,16 @@ TEST(ReadLine, SplitsInputIntoLines) {
 }
 
 TEST(AskLine, RefusesLinesThatDoNotFitAndAsksAgain) {
-  StringConsole console(std::string(300, 'x') + "\n" + std::string("a\0", 2) + "\n  good  \n");
+  StringConsole console(std::string(300, 'x') + "\n" + std::string("a\0", 2) +
+                        "\nT\rX\n  good  \n");
   EXPECT_EQ("good", AskTrimmedLine(console, "\nPrompt >> "));
   EXPECT_EQ(
       "\nPrompt >> "
       "\n*** Input Error - At most 199 characters are accepted.  Please re-enter. ***\n"
       "\nPrompt >> "
       "\n*** Input Error - NUL characters are not allowed.  Please re-enter. ***\n"
+      "\nPrompt >> "
+      "\n*** Input Error - Carriage returns are not allowed.  Please re-enter. ***\n"
       "\nPrompt >> ",
       console.output());
 }
