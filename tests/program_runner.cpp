@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -82,32 +84,25 @@ RunResult RunProgram(const fs::path& cwd, const std::string& input) {
 
 RunResult RunProgram(const fs::path& cwd, const RunOptions& options) {
   fs::path in_path = WriteTemp(options.input);
-  fs::path out_path = WriteTemp("");
-  fs::path err_path = WriteTemp("");
-  if (options.user) {
-    for (const fs::path& path : {in_path, out_path, err_path}) {
-      if (chown(path.c_str(), *options.user, static_cast<gid_t>(-1)) != 0) {
-        throw std::runtime_error("chown failed");
-      }
-    }
+  if (options.user && chown(in_path.c_str(), *options.user, static_cast<gid_t>(-1)) != 0) {
+    throw std::runtime_error("chown failed");
   }
+  // Output goes through pipes, which a file-size limit does not touch.
+  int out_pipe[2], err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
 
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     int in = open(in_path.c_str(), O_RDONLY);
-    int out = open(out_path.c_str(), O_WRONLY);
-    int err = open(err_path.c_str(), O_WRONLY);
     if (options.closed_input) {
       close(0);
     } else {
       dup2(in, 0);
     }
-    dup2(out, 1);
-    dup2(err, 2);
-    close(in);
-    close(out);
-    close(err);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    for (int fd : {in, out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
     if (chdir(cwd.c_str()) != 0) _exit(126);
     alarm(30);  // A run that waits for input forever fails the test instead of hanging it.
     if (options.file_size_limit) {
@@ -129,12 +124,33 @@ RunResult RunProgram(const fs::path& cwd, const RunOptions& options) {
     _exit(127);
   }
 
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  RunResult result;
+  struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open_count = 2;
+  while (open_count > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("poll failed");
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+      }
+    }
+  }
   int wait_status = 0;
   waitpid(pid, &wait_status, 0);
-  RunResult result;
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  result.out = ReadFile(out_path);
-  result.err = ReadFile(err_path);
-  for (const fs::path& path : {in_path, out_path, err_path}) fs::remove(path);
+  fs::remove(in_path);
   return result;
 }
