@@ -1,9 +1,18 @@
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "flow/command_line.h"
 #include "flow/driver.h"
 #include "flow/stdio_console.h"
 #include "platform/posix_platform.h"
 
-int main() {
+int main(int argc, char** argv) {
   StdioConsole console;
+  // argc is 0 when the program is started with an empty argument vector.
+  std::vector<std::string_view> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  if (std::optional<int> status = HandleArguments(console, args)) return *status;
   PosixPlatform platform;
   return RunSetup(console, platform);
 }

@@ -1,0 +1,121 @@
+// What an operator installs: `cmake --install` and the Debian package put the program and its
+// manual page in place, the installed program runs, and the manual page renders cleanly.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "program_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CommandResult {
+  int status = -1;  // 127 when the command could not be started.
+  std::string out;
+  std::string err;
+};
+
+// Runs a command from PATH with no input and captures what it printed.
+CommandResult RunCommand(const std::vector<std::string>& command) {
+  TempDir capture;
+  const fs::path out_path = capture.path() / "out";
+  const fs::path err_path = capture.path() / "err";
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<std::string> args = command;
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    alarm(120);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int wait_status = 0;
+  waitpid(pid, &wait_status, 0);
+  CommandResult result;
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  result.out = ReadFile(out_path);
+  result.err = ReadFile(err_path);
+  return result;
+}
+
+const std::string kVersionLine = "zarn-setup " ZARN_SETUP_VERSION "\n";
+const fs::path kManPage = fs::path(ZARN_SOURCE_DIR) / "doc" / "zarn-setup.1";
+
+TEST(Install, PutsProgramAndManualPageBelowThePrefix) {
+  TempDir prefix;
+  CommandResult install = RunCommand(
+      {ZARN_CMAKE_COMMAND, "--install", ZARN_BUILD_DIR, "--prefix", prefix.path().string()});
+  ASSERT_EQ(0, install.status) << install.out << install.err;
+
+  CommandResult version =
+      RunCommand({(prefix.path() / "bin" / "zarn-setup").string(), "--version"});
+  EXPECT_EQ(0, version.status) << version.err;
+  EXPECT_EQ(kVersionLine, version.out);
+  EXPECT_EQ(ReadFile(kManPage), ReadFile(prefix.path() / "share/man/man1/zarn-setup.1"));
+  EXPECT_TRUE(fs::is_regular_file(prefix.path() / "share/doc/zarn-setup/examples/answers.txt"));
+}
+
+TEST(Install, DebianPackageHoldsProgramAndManualPage) {
+  TempDir out;
+  CommandResult pack = RunCommand({ZARN_CPACK_COMMAND, "-G", "DEB", "--config",
+                                   ZARN_BUILD_DIR "/CPackConfig.cmake", "-B", out.path().string()});
+  ASSERT_EQ(0, pack.status) << pack.out << pack.err;
+  fs::path deb;
+  for (const auto& entry : fs::directory_iterator(out.path())) {
+    if (entry.path().extension() == ".deb") deb = entry.path();
+  }
+  ASSERT_FALSE(deb.empty()) << pack.out;
+  EXPECT_EQ(0u, deb.filename().string().find("zarn-setup_" ZARN_SETUP_VERSION "_")) << deb;
+
+  CommandResult fields = RunCommand({"dpkg-deb", "--field", deb.string(), "Package", "Version",
+                                     "Section", "Maintainer", "Description"});
+  ASSERT_EQ(0, fields.status) << fields.err;
+  for (std::string field : {"Package: zarn-setup\n", "Version: " ZARN_SETUP_VERSION "\n",
+                            "Section: admin\n", "Maintainer: ", "Description: "}) {
+    EXPECT_NE(std::string::npos, fields.out.find(field)) << field << " in\n" << fields.out;
+  }
+
+  // Unpacked, the package has the program where PATH finds it and the page where man does.
+  TempDir root;
+  CommandResult unpack = RunCommand({"dpkg-deb", "--extract", deb.string(), root.path().string()});
+  ASSERT_EQ(0, unpack.status) << unpack.err;
+  CommandResult version = RunCommand({(root.path() / "usr/bin/zarn-setup").string(), "--version"});
+  EXPECT_EQ(kVersionLine, version.out) << version.err;
+  EXPECT_EQ(ReadFile(kManPage), ReadFile(root.path() / "usr/share/man/man1/zarn-setup.1"));
+}
+
+TEST(ManualPage, RendersWithoutWarningsAndMatchesTheProgram) {
+  CommandResult render = RunCommand({"groff", "-man", "-ww", "-Tutf8", "-P-cbu", kManPage});
+  ASSERT_NE(127, render.status)
+      << "groff is not installed; the manual page cannot be checked (install groff-base)";
+  EXPECT_EQ(0, render.status);
+  EXPECT_EQ("", render.err) << "groff warned about " << kManPage;
+
+  // The page carries the version that the program reports, and shows the example answer file
+  // line for line.
+  const std::string page = ReadFile(kManPage);
+  const std::string version = kVersionLine.substr(0, kVersionLine.size() - 1);
+  EXPECT_NE(std::string::npos, page.find(".TH ZARN-SETUP 1 ")) << page.substr(0, 80);
+  EXPECT_NE(std::string::npos, page.substr(0, page.find('\n')).find('"' + version + '"'))
+      << "the .TH line should name \"" << version << "\"";
+  std::string answers = ReadFile(fs::path(ZARN_SOURCE_DIR) / "examples" / "answers.txt");
+  std::string shown;
+  for (char c : answers) shown += c == '-' ? std::string("\\-") : std::string(1, c);
+  EXPECT_NE(std::string::npos, page.find(".nf\n" + shown + ".fi\n"))
+      << "the manual page's example differs from examples/answers.txt";
+}
+
+}  // namespace
