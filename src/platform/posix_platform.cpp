@@ -39,7 +39,7 @@ bool ResolveLinks(const std::string& path, std::string* target, int* error_numbe
       return false;
     }
     std::string link(buffer.data(), static_cast<size_t>(length));
-    current = link.front() == '/' ? link : DirName(current) + "/" + link;
+    current = !link.empty() && link.front() == '/' ? link : DirName(current) + "/" + link;
   }
   *error_number = ELOOP;
   return false;
