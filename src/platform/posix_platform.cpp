@@ -1,6 +1,7 @@
 #include "platform/posix_platform.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +69,8 @@ mode_t NewFileMode() {
 }
 
 }  // namespace
+
+PosixPlatform::PosixPlatform() { signal(SIGXFSZ, SIG_IGN); }
 
 Status PosixPlatform::CurrentDir(std::string* dir, size_t max_length) {
   dir->clear();

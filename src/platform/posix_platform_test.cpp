@@ -191,10 +191,12 @@ TEST_F(PosixPlatformTest, WriteFileCutShortByAFileSizeLimitLeavesTheOldFile) {
   const std::string path = Path("zarnagent.cfg");
   Put(path, "old contents");
   const std::string result = InChild([&] {
-    signal(SIGXFSZ, SIG_IGN);
+    // The platform itself keeps the signal from ending the process.
+    signal(SIGXFSZ, SIG_DFL);
+    PosixPlatform platform;
     struct rlimit limit = {100, 100};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
-    return platform_.WriteFile(path, std::string(1000, 'x')).ToString();
+    return platform.WriteFile(path, std::string(1000, 'x')).ToString();
   });
   EXPECT_EQ("cannot write '" + path + "': File too large", result);
   EXPECT_EQ("old contents", Read(path));
