@@ -44,7 +44,7 @@ TEST(WriteAgentConfig, EveryAnswerSetGivesThirtyFiveLinesOfTheExpectedSize) {
   InstallAnswers long_names = StandardFields();
   long_names.as2Name = std::string(199, 'N');
   long_names.externalAddress = "agent.example.com:4080/";
-  static const struct {
+  const struct {
     InstallAnswers answers;
     size_t line;  // Counted from 1.
     std::string text;

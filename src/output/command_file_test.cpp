@@ -17,7 +17,7 @@ TEST(CommandFile, StoresEachLineFeedAsCrLfAndEveryOtherByteAsItIs) {
     }
     return bytes;
   }();
-  static const struct {
+  const struct {
     std::vector<std::string> fragments;
     std::string stored;
   } kRows[] = {

@@ -29,7 +29,7 @@ TEST(WriteTestServerConfig, EveryAnswerSetGivesTenLinesOfTheExpectedSize) {
   InstallAnswers mailto = StandardFields();
   mailto.notifyAddress = "mailto:ops@example.com";
   mailto.as2Name = std::string(199, 'N');
-  static const struct {
+  const struct {
     InstallAnswers answers;
     size_t line;  // Counted from 1.
     std::string text;

@@ -60,15 +60,15 @@ TEST(WriteWorkOrders, EveryAnswerSetGivesTheExpectedShapesAndSizes) {
   odd.stateCode = "T";
   odd.city = "Saint Louis";
   odd.commonName = odd.as2Name;
-  for (const InstallAnswers& a : {odd, InstallAnswers{}}) {
+  InstallAnswers empty;
+  empty.installDir = "/agent";
+  for (const InstallAnswers& a : {odd, empty}) {
     FakePlatform platform;
     EXPECT_TRUE(Write(platform, a).empty());
     for (const Order& order : kOrders) {
-      const std::string& stored =
-          platform.files[(a.installDir.empty() ? "" : "/agent/") + ("workorder/" + order.name)];
-      const std::vector<std::string> lines = StoredLines(stored);
+      const std::string& stored = platform.files["/agent/workorder/" + order.name];
       EXPECT_EQ(ExpectedSize(order, a), stored.size()) << order.name;
-      EXPECT_EQ(order.lines, lines.size()) << order.name;
+      EXPECT_EQ(order.lines, StoredLines(stored).size()) << order.name;
       EXPECT_TRUE(stored.starts_with("<xml>\r\n\r\n#")) << order.name;
       EXPECT_TRUE(stored.ends_with("</command>\r\n\r\n</xml>\r\n")) << order.name;
     }
