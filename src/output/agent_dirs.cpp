@@ -1,5 +1,7 @@
 #include "output/agent_dirs.h"
 
+#include <string_view>
+
 #include "output/trading_identities.h"
 
 Status MakeAgentDir(Platform& platform, const std::string& base, const std::string& name,
@@ -11,22 +13,28 @@ Status MakeAgentDir(Platform& platform, const std::string& base, const std::stri
 
 std::vector<Status> CreateAgentDirs(Platform& platform, const std::string& as2Name,
                                     const std::string& installDir) {
-  const std::string partner(PARTNER_AS2_ID);
   struct Dir {
     const char* name;
-    const std::string& sub;
+    std::string_view sub;
   };
-  const std::string none;
-  const std::string tovak = "tovak";
   // Parents before their children: each creation makes one level.
   const Dir dirs[] = {
-      {"error", none},    {"log", none},       {"notice", none},  {"pki", none},
-      {"receipt", none},  {"inbox", none},     {"inbox", as2Name}, {"inbox", partner},
-      {"outbox", none},   {"outbox", tovak},   {"outbox", partner}, {"workorder", none},
+      {"error", ""},
+      {"log", ""},
+      {"notice", ""},
+      {"pki", ""},
+      {"receipt", ""},
+      {"inbox", ""},
+      {"inbox", as2Name},
+      {"inbox", PARTNER_AS2_ID},
+      {"outbox", ""},
+      {"outbox", "tovak"},
+      {"outbox", PARTNER_AS2_ID},
+      {"workorder", ""},
   };
   std::vector<Status> failures;
   for (const Dir& dir : dirs) {
-    Status status = MakeAgentDir(platform, installDir, dir.name, dir.sub);
+    Status status = MakeAgentDir(platform, installDir, dir.name, std::string(dir.sub));
     if (!status.ok()) failures.push_back(status);
   }
   return failures;

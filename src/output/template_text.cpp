@@ -14,8 +14,6 @@ const std::string_view* Find(const TemplateValues& values, std::string_view name
   return nullptr;
 }
 
-}  // namespace
-
 const TemplateValues& TradingIdentityValues() {
   static const TemplateValues values = {
       {"TEST_SERVER_AS2_ID", TEST_SERVER_AS2_ID},
@@ -25,6 +23,8 @@ const TemplateValues& TradingIdentityValues() {
   };
   return values;
 }
+
+}  // namespace
 
 std::string FillTemplate(std::string_view line, const TemplateValues& values) {
   std::string text;

@@ -9,11 +9,8 @@
 using TemplateValue = std::pair<std::string_view, std::string_view>;
 using TemplateValues = std::vector<TemplateValue>;
 
-/// The values every output template may name: the two fixed trading identities and their URLs.
-const TemplateValues& TradingIdentityValues();
-
-/// Replaces each "{name}" in `line` with its value from `values` or from
-/// TradingIdentityValues(), in one pass over the template: values are inserted byte for byte and
-/// never expanded again, whatever braces an answer holds. A name with no value is a programming
-/// error and aborts.
+/// Replaces each "{name}" in `line` with its value from `values`, or with the fixed trading
+/// identity of that name (TEST_SERVER_AS2_ID, ...), in one pass over the template: values are
+/// inserted byte for byte and never expanded again, whatever braces an answer holds. A name with
+/// no value is a programming error and aborts.
 std::string FillTemplate(std::string_view line, const TemplateValues& values);

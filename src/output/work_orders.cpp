@@ -50,9 +50,12 @@ std::vector<Status> WriteWorkOrders(Platform& platform, const std::string& as2Na
                                     const std::string& organization,
                                     const std::string& commonName) {
   const TemplateValues values = {
-      {"as2Name", as2Name},           {"testCertName", testCertName},
-      {"partnerCertName", partnerCertName}, {"stateCode", stateCode},
-      {"city", city},                 {"organization", organization},
+      {"as2Name", as2Name},
+      {"testCertName", testCertName},
+      {"partnerCertName", partnerCertName},
+      {"stateCode", stateCode},
+      {"city", city},
+      {"organization", organization},
       {"commonName", commonName},
   };
   const std::string dir = Platform::JoinPath(installDir, "workorder");

@@ -12,5 +12,4 @@ std::vector<Status> WriteWorkOrders(Platform& platform, const std::string& as2Na
                                     const std::string& installDir, const std::string& testCertName,
                                     const std::string& partnerCertName,
                                     const std::string& stateCode, const std::string& city,
-                                    const std::string& organization,
-                                    const std::string& commonName);
+                                    const std::string& organization, const std::string& commonName);

@@ -1,6 +1,7 @@
 #include "platform/posix_platform.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,7 +40,7 @@ bool ResolveLinks(const std::string& path, std::string* target, int* error_numbe
       return false;
     }
     std::string link(buffer.data(), static_cast<size_t>(length));
-    current = link.front() == '/' ? link : DirName(current) + "/" + link;
+    current = !link.empty() && link.front() == '/' ? link : DirName(current) + "/" + link;
   }
   *error_number = ELOOP;
   return false;
@@ -68,6 +69,8 @@ mode_t NewFileMode() {
 }
 
 }  // namespace
+
+PosixPlatform::PosixPlatform() { signal(SIGXFSZ, SIG_IGN); }
 
 Status PosixPlatform::CurrentDir(std::string* dir, size_t max_length) {
   dir->clear();

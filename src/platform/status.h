@@ -13,13 +13,8 @@ class Status {
   /// `context` names what failed ("cannot write 'zarnagent.cfg'"); the reason is the system's
   /// message for `error_number`.
   static Status IoError(std::string context, int error_number);
-  static Status Error(std::string context, std::string reason) {
-    return Status(std::move(context), std::move(reason));
-  }
 
   bool ok() const { return context_.empty(); }
-  const std::string& context() const { return context_; }
-  const std::string& reason() const { return reason_; }
   /// "context: reason", or "OK".
   std::string ToString() const;
 
