@@ -1,6 +1,5 @@
 #include "output/agent_config.h"
 
-#include "output/command_file.h"
 #include "output/template_text.h"
 
 namespace {
@@ -61,8 +60,5 @@ Status WriteAgentConfig(Platform& platform, const std::string& as2Name,
       {"testCertName", testCertName},
       {"partnerCertName", partnerCertName},
   };
-  CommandFile file(platform);
-  file.Open(kFileName);
-  for (std::string_view line : kTemplate) file.Write(FillTemplate(line, values) + "\n");
-  return file.Close();
+  return WriteTemplateFile(platform, kFileName, kTemplate, values);
 }

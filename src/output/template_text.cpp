@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "output/command_file.h"
 #include "output/trading_identities.h"
 
 namespace {
@@ -48,4 +49,12 @@ std::string FillTemplate(std::string_view line, const TemplateValues& values) {
   }
   text.append(line.substr(position));
   return text;
+}
+
+Status WriteTemplateFile(Platform& platform, const std::string& path,
+                         std::span<const std::string_view> lines, const TemplateValues& values) {
+  CommandFile file(platform);
+  file.Open(path);
+  for (std::string_view line : lines) file.Write(FillTemplate(line, values) + "\n");
+  return file.Close();
 }

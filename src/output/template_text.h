@@ -1,9 +1,12 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/platform.h"
 
 /// A named value that stands for "{name}" in a template line.
 using TemplateValue = std::pair<std::string_view, std::string_view>;
@@ -14,3 +17,7 @@ using TemplateValues = std::vector<TemplateValue>;
 /// inserted byte for byte and never expanded again, whatever braces an answer holds. A name with
 /// no value is a programming error and aborts.
 std::string FillTemplate(std::string_view line, const TemplateValues& values);
+
+/// Writes the command file `path`: each of `lines` filled from `values`, ended by CR LF.
+Status WriteTemplateFile(Platform& platform, const std::string& path,
+                         std::span<const std::string_view> lines, const TemplateValues& values);

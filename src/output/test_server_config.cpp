@@ -1,6 +1,5 @@
 #include "output/test_server_config.h"
 
-#include "output/command_file.h"
 #include "output/template_text.h"
 
 namespace {
@@ -34,8 +33,5 @@ Status WriteTestServerConfig(Platform& platform, const std::string& as2Name,
       {"notifyAddress", notifyAddress},
       {"testCertName", testCertName},
   };
-  CommandFile file(platform);
-  file.Open(kFileName);
-  for (std::string_view line : kTemplate) file.Write(FillTemplate(line, values) + "\n");
-  return file.Close();
+  return WriteTemplateFile(platform, kFileName, kTemplate, values);
 }

@@ -1,6 +1,5 @@
 #include "output/work_orders.h"
 
-#include "output/command_file.h"
 #include "output/template_text.h"
 
 namespace {
@@ -61,14 +60,13 @@ std::vector<Status> WriteWorkOrders(Platform& platform, const std::string& as2Na
   const std::string dir = Platform::JoinPath(installDir, "workorder");
   std::vector<Status> failures;
   for (const WorkOrder& order : kWorkOrders) {
-    CommandFile file(platform);
-    file.Open(Platform::JoinPath(dir, order.file_name));
-    file.Write("<xml>\n\n");
-    file.Write(order.comment);
-    file.Write(order.shape == Shape::kA ? "\n\n" : "\n");
-    file.Write(FillTemplate(order.command, values));
-    file.Write("\n\n</xml>\n");
-    Status status = file.Close();
+    const std::string_view shape_a[] = {"<xml>",       "", order.comment, "",
+                                        order.command, "", "</xml>"};
+    const std::string_view shape_b[] = {"<xml>", "", order.comment, order.command, "", "</xml>"};
+    std::span<const std::string_view> lines = shape_a;
+    if (order.shape == Shape::kB) lines = shape_b;
+    Status status =
+        WriteTemplateFile(platform, Platform::JoinPath(dir, order.file_name), lines, values);
     if (!status.ok()) failures.push_back(status);
   }
   return failures;
