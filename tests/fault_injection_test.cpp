@@ -1,11 +1,12 @@
 // Faults injected on the real file system and on standard input, each run against a clean run
-// with the same answers: the exit status, the message naming what failed, old files kept whole,
-// no temporary file left, and everything else written as the clean run writes it.
+// with the same answers: the exit status, the messages naming what failed, old files kept
+// whole, no temporary file left, and everything else written as the clean run writes it.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -41,23 +42,22 @@ bool HasTemporaryFile(const fs::path& dir) {
 
 struct Fault {
   const char* name;
-  std::function<void(const fs::path&)> setup;
+  std::function<void(const fs::path&)> setup;  // Plants what is in the way, files with kOld.
   std::function<void(RunOptions&)> options;
-  int status;
-  std::vector<std::string> errors;          // Each must appear on standard error.
-  std::map<std::string, std::string> kept;  // Files that must hold these contents after the run.
-  std::set<std::string> not_written;        // Paths of the clean run that this run cannot write.
+  std::vector<std::string> planted;   // What the setup made, as ListTree names it.
+  std::set<std::string> not_written;  // Entries of the clean run that this run cannot make.
+  std::function<std::string(const fs::path&)> errors;  // Standard error, exactly.
 };
 
 void NoOptions(RunOptions&) {}
 
-std::set<std::string> WorkOrders() {
-  std::set<std::string> paths;
-  for (const char* name :
-       {"test1.wo", "test2.wo", "test3.wo", "test4.wo", "test5.wo", "addkeys.wo", "exportkeys.wo",
-        "addkeys2.wo", "exportkeys2.wo", "tovak.wo", "rararar.wo"}) {
-    paths.insert(std::string("workorder/") + name);
-  }
+const char* const kWorkOrders[] = {"test1.wo",       "test2.wo",   "test3.wo",      "test4.wo",
+                                   "test5.wo",       "addkeys.wo", "exportkeys.wo", "addkeys2.wo",
+                                   "exportkeys2.wo", "tovak.wo",   "rararar.wo"};
+
+std::set<std::string> WorkOrderDirectory() {
+  std::set<std::string> paths = {"workorder/"};
+  for (const char* name : kWorkOrders) paths.insert(std::string("workorder/") + name);
   return paths;
 }
 
@@ -65,39 +65,54 @@ TEST(FaultInjection, ReportsWhatFailedAndWritesEverythingElse) {
   TempDir clean;
   RunResult clean_run = RunProgram(clean.path(), StandardAnswers());
   ASSERT_EQ(0, clean_run.status) << clean_run.err;
+  const std::vector<std::string> clean_tree = ListTree(clean.path());
   const std::map<std::string, std::string> clean_files = Files(clean.path());
 
   const std::vector<Fault> faults = {
       {"configuration file name taken by a directory",
-       [](const fs::path& dir) { fs::create_directory(dir / "zarnagent.cfg"); },
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "zarnagent.cfg");
+         WriteFile(dir / "zarnagent.cfg" / "notes", kOld);
+       },
        NoOptions,
-       2,
-       {"zarn-setup: cannot write 'zarnagent.cfg': Is a directory\n"},
-       {},
-       {"zarnagent.cfg"}},
+       {"zarnagent.cfg/", "zarnagent.cfg/notes"},
+       {"zarnagent.cfg"},
+       [](const fs::path&) {
+         return std::string("zarn-setup: cannot write 'zarnagent.cfg': Is a directory\n");
+       }},
       {"pairing file name taken by a directory",
        [](const fs::path& dir) { fs::create_directory(dir / "SendToTovakServer.cfg"); },
        NoOptions,
-       2,
-       {"zarn-setup: cannot write 'SendToTovakServer.cfg': Is a directory\n"},
-       {},
-       {"SendToTovakServer.cfg"}},
+       {"SendToTovakServer.cfg/"},
+       {"SendToTovakServer.cfg"},
+       [](const fs::path&) {
+         return std::string("zarn-setup: cannot write 'SendToTovakServer.cfg': Is a directory\n");
+       }},
       {"workorder taken by a plain file",
        [](const fs::path& dir) { WriteFile(dir / "workorder", kOld); },
        NoOptions,
-       2,
-       {"cannot create directory '", "/workorder': Not a directory\n",
-        "/workorder/test1.wo': Not a directory\n", "/workorder/rararar.wo': Not a directory\n"},
-       {{"workorder", kOld}},
-       WorkOrders()},
-      {"file-size limit breaks a write part-way",
+       {"workorder"},
+       WorkOrderDirectory(),
+       [](const fs::path& dir) {
+         const std::string workorder = (dir / "workorder").string();
+         std::string errors =
+             "zarn-setup: cannot create directory '" + workorder + "': Not a directory\n";
+         for (const char* name : kWorkOrders) {
+           errors += "zarn-setup: cannot write '" + workorder + "/" + name + "': Not a directory\n";
+         }
+         return errors;
+       }},
+      {"file-size limit breaks writes part-way",
        [](const fs::path& dir) { WriteFile(dir / "zarnagent.cfg", kOld); },
+       // Both configuration files outgrow the limit; the work orders stay below it.
        [](RunOptions& options) { options.file_size_limit = 512; },
-       2,
-       {"zarn-setup: cannot write 'zarnagent.cfg': File too large\n",
-        "zarn-setup: cannot write 'SendToTovakServer.cfg': File too large\n"},
-       {{"zarnagent.cfg", kOld}},
-       {"zarnagent.cfg", "SendToTovakServer.cfg"}},
+       {"zarnagent.cfg"},
+       {"zarnagent.cfg", "SendToTovakServer.cfg"},
+       [](const fs::path&) {
+         return std::string(
+             "zarn-setup: cannot write 'zarnagent.cfg': File too large\n"
+             "zarn-setup: cannot write 'SendToTovakServer.cfg': File too large\n");
+       }},
   };
 
   for (const Fault& fault : faults) {
@@ -109,20 +124,27 @@ TEST(FaultInjection, ReportsWhatFailedAndWritesEverythingElse) {
     fault.options(options);
     RunResult run = RunProgram(dir.path(), options);
 
-    EXPECT_EQ(fault.status, run.status);
-    for (const std::string& error : fault.errors) {
-      EXPECT_NE(std::string::npos, run.err.find(error)) << error << "\nin:\n" << run.err;
+    EXPECT_EQ(2, run.status);
+    EXPECT_EQ(fault.errors(dir.path()), run.err);
+    EXPECT_TRUE(run.out.ends_with(kIncomplete));
+    // Exactly the clean run's tree, less what could not be made, plus what was in the way: no
+    // temporary file anywhere.
+    std::vector<std::string> tree = fault.planted;
+    for (const std::string& entry : clean_tree) {
+      if (!fault.not_written.count(entry)) tree.push_back(entry);
     }
-    EXPECT_EQ(kIncomplete,
-              run.out.substr(run.out.size() - std::min(run.out.size(), kIncomplete.size())));
-    for (const auto& [path, contents] : fault.kept) {
-      EXPECT_EQ(contents, ReadFile(dir.path() / path)) << path;
+    std::sort(tree.begin(), tree.end());
+    EXPECT_EQ(tree, ListTree(dir.path()));
+    for (const std::string& entry : fault.planted) {
+      if (entry.back() != '/') {
+        EXPECT_EQ(kOld, ReadFile(dir.path() / entry)) << entry;
+      }
     }
     for (const auto& [path, contents] : clean_files) {
-      if (fault.not_written.count(path)) continue;
-      EXPECT_EQ(contents, ReadFile(dir.path() / path)) << path;
+      if (!fault.not_written.count(path)) {
+        EXPECT_EQ(contents, ReadFile(dir.path() / path)) << path;
+      }
     }
-    EXPECT_FALSE(HasTemporaryFile(dir.path()));
   }
 }
 

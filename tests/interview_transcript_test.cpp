@@ -16,11 +16,20 @@ std::string ExpectedTranscript(const std::string& fixture, const std::string& in
   return text;
 }
 
+// Answers ended by CR LF, and a last answer without its line feed, read the same.
 TEST(InterviewTranscript, StandardAnswers) {
-  TempDir dir;
-  RunResult run = RunProgram(dir.path(), StandardAnswers());
-  EXPECT_EQ(0, run.status) << run.err;
-  EXPECT_EQ(ExpectedTranscript("standard_interview.txt", dir.path().string()), run.out);
+  std::string crlf;
+  for (char c : StandardAnswers()) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  std::string unended = StandardAnswers();
+  unended.pop_back();
+  for (const std::string& answers : {StandardAnswers(), crlf, unended}) {
+    TempDir dir;
+    RunResult run = RunProgram(dir.path(), answers);
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ(ExpectedTranscript("standard_interview.txt", dir.path().string()), run.out)
+        << answers;
+  }
 }
 
 // Every kind of refusal, the URL form with a scheme typed in, and the e-mail form.
