@@ -73,14 +73,14 @@ int RunSetup(Console& console, Platform& platform) {
   complete &= Report(console, WriteAgentConfig(platform, answers.as2Name, answers.externalAddress,
                                                answers.internalAddress, answers.notifyAddress,
                                                answers.testCertName, answers.partnerCertName));
-  complete &= Report(console, WriteTestServerConfig(platform, answers.as2Name,
-                                                    answers.externalAddress, answers.notifyAddress,
-                                                    answers.testCertName));
+  complete &=
+      Report(console, WriteTestServerConfig(platform, answers.as2Name, answers.externalAddress,
+                                            answers.notifyAddress, answers.testCertName));
   complete &= Report(console, CreateAgentDirs(platform, answers.as2Name, answers.installDir));
-  complete &= Report(console, WriteWorkOrders(platform, answers.as2Name, answers.installDir,
-                                              answers.testCertName, answers.partnerCertName,
-                                              answers.stateCode, answers.city,
-                                              answers.organization, answers.commonName));
+  complete &= Report(
+      console, WriteWorkOrders(platform, answers.as2Name, answers.installDir, answers.testCertName,
+                               answers.partnerCertName, answers.stateCode, answers.city,
+                               answers.organization, answers.commonName));
   console.Print(complete ? kComplete : kIncomplete);
   return complete ? kExitDone : kExitIncomplete;
 }

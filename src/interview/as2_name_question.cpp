@@ -16,9 +16,12 @@ constexpr std::string_view kPrompt = "\nEnter your AS2 name >> ";
 constexpr std::string_view kEmptyError = "\n*** Input Error - No AS2 name has been entered ***\n";
 constexpr std::string_view kSpaceError =
     "\n*** Input Error - Spaces are not allowed.  Please re-enter your AS2 Name. ***\n";
-// The name becomes a directory below "inbox"; a separator would let it point elsewhere.
+// The name becomes a directory below "inbox"; a separator, "." or ".." would let it point
+// elsewhere.
 constexpr std::string_view kSeparatorError =
     "\n*** Input Error - Slashes are not allowed.  Please re-enter your AS2 Name. ***\n";
+constexpr std::string_view kDotsError =
+    "\n*** Input Error - \".\" and \"..\" are not allowed.  Please re-enter your AS2 Name. ***\n";
 constexpr const char* kLengthWarning =
     "\n*** Warning!  Length of AS2 name entered was %2d.              ***\n";
 constexpr std::string_view kLengthWarningEnd =
@@ -45,6 +48,10 @@ void AskAs2Name(Console& console, std::string& as2Name) {
     }
     if (input.find_first_of("/\\") != std::string::npos) {
       console.Print(kSeparatorError);
+      continue;
+    }
+    if (input == "." || input == "..") {
+      console.Print(kDotsError);
       continue;
     }
     as2Name = input;

@@ -18,6 +18,8 @@ const std::string kSpaces =
     "\n*** Input Error - Spaces are not allowed.  Please re-enter your AS2 Name. ***\n";
 const std::string kSlashes =
     "\n*** Input Error - Slashes are not allowed.  Please re-enter your AS2 Name. ***\n";
+const std::string kDots =
+    "\n*** Input Error - \".\" and \"..\" are not allowed.  Please re-enter your AS2 Name. ***\n";
 
 std::string Warning(const char* length) {
   return std::string("\n*** Warning!  Length of AS2 name entered was ") + length +
@@ -43,8 +45,9 @@ TEST(AskAs2Name, FollowsEveryPathWithItsTexts) {
       {n40 + "\nX\n", "X", kPrompt + Warning("40") + kPrompt},
       {n100 + "\n\n", n100, kPrompt + Warning("100") + kPrompt},
       {n40 + "\n" + n33 + "\n\n", n33, kPrompt + Warning("40") + kPrompt + Warning("33") + kPrompt},
-      {"../../x\nx\\y\n/\nok\n", "ok", kPrompt + kSlashes + kPrompt + kSlashes + kPrompt +
-                                          kSlashes + kPrompt},
+      {"../../x\nx\\y\n/\nok\n", "ok",
+       kPrompt + kSlashes + kPrompt + kSlashes + kPrompt + kSlashes + kPrompt},
+      {".\n..\n...\n", "...", kPrompt + kDots + kPrompt + kDots + kPrompt},
       // Separators are refused before the length is looked at.
       {std::string(40, '/') + "\nok\n", "ok", kPrompt + kSlashes + kPrompt},
   };
@@ -59,7 +62,8 @@ TEST(AskAs2Name, FollowsEveryPathWithItsTexts) {
 }
 
 TEST(AskAs2Name, ThrowsWhenInputEndsBeforeAName) {
-  for (std::string input : {"", "\n", "AB CD\n", "\n\n  \n", "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN\n"}) {
+  for (std::string input :
+       {"", "\n", "AB CD\n", "\n\n  \n", "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN\n"}) {
     StringConsole console(input);
     std::string as2Name;
     EXPECT_THROW(AskAs2Name(console, as2Name), InputEnded) << input;

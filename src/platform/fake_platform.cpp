@@ -11,6 +11,7 @@ Status FakePlatform::CurrentDir(std::string* dir, size_t max_length) {
 
 Status FakePlatform::MakeDir(const std::string& path) {
   dirs_made.push_back(path);
+  operations.push_back("mkdir " + path);
   auto failure = failures_.find(path);
   if (failure != failures_.end()) {
     return Status::IoError("cannot create directory '" + path + "'", failure->second);
@@ -23,6 +24,7 @@ Status FakePlatform::MakeDir(const std::string& path) {
 
 Status FakePlatform::WriteFile(const std::string& path, const std::string& contents) {
   files_written.push_back(path);
+  operations.push_back("write " + path);
   auto failure = failures_.find(path);
   if (failure != failures_.end()) {
     return Status::IoError("cannot write '" + path + "'", failure->second);

@@ -18,6 +18,7 @@ class FakePlatform : public Platform {
   std::set<std::string> dirs;
   std::vector<std::string> dirs_made;      // Every MakeDir path, in order, failed ones too.
   std::vector<std::string> files_written;  // Every WriteFile path, in order, failed ones too.
+  std::vector<std::string> operations;     // Both: "mkdir <path>" and "write <path>", in order.
 
   /// Makes every later MakeDir or WriteFile on `path` fail with `error_number`.
   void Fail(const std::string& path, int error_number) { failures_[path] = error_number; }

@@ -98,11 +98,13 @@ Status PosixPlatform::WriteFile(const std::string& path, const std::string& cont
   std::string target;
   if (!ResolveLinks(path, &target, &error_number)) return WriteError(path, error_number);
 
-  // An existing file keeps its permission bits, and one the user may not write stays as it is,
-  // exactly as a plain open for writing would refuse it.
+  // An existing file keeps its permission bits and, where the user may give it away, its owner
+  // (the agent may run as a user of its own); one the user may not write stays as it is, exactly
+  // as a plain open for writing would refuse it.
   mode_t mode = NewFileMode();
   struct stat existing;
-  if (stat(target.c_str(), &existing) == 0) {
+  const bool exists = stat(target.c_str(), &existing) == 0;
+  if (exists) {
     if (S_ISDIR(existing.st_mode)) return WriteError(path, EISDIR);
     if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
       return WriteError(path, errno);
@@ -123,6 +125,10 @@ Status PosixPlatform::WriteFile(const std::string& path, const std::string& cont
     unlink(temp_path.c_str());
     return WriteError(path, failed_errno);
   };
+  // Ownership first: changing it clears the set-user and set-group bits.
+  if (exists && fchown(fd, existing.st_uid, existing.st_gid) != 0 && errno != EPERM) {
+    return fail(errno, true);
+  }
   if (fchmod(fd, mode) != 0) return fail(errno, true);
   if (!WriteAll(fd, contents, &error_number)) return fail(error_number, true);
   if (fsync(fd) != 0) return fail(errno, true);

@@ -95,7 +95,7 @@ TEST_F(PosixPlatformTest, WriteFileCreatesAndReplacesWhole) {
   EXPECT_EQ(std::vector<std::string>{"zarnagent.cfg"}, Names(dir_));
 }
 
-TEST_F(PosixPlatformTest, WriteFileKeepsPermissionBits) {
+TEST_F(PosixPlatformTest, WriteFileKeepsPermissionBitsAndOwner) {
   for (mode_t mode : {0600, 0640, 0444, 0604, 02750}) {
     const std::string path = Path("kept.cfg");
     Put(path, "old contents");
@@ -105,6 +105,19 @@ TEST_F(PosixPlatformTest, WriteFileKeepsPermissionBits) {
     ASSERT_TRUE(platform_.WriteFile(path, "new").ok()) << std::oct << mode;
     EXPECT_EQ("new", Read(path)) << std::oct << mode;
     EXPECT_EQ(mode, Mode(path)) << std::oct << mode;
+  }
+  if (geteuid() == 0) {
+    // Replaced by root, another user's file stays theirs.
+    const std::string path = Path("owned.cfg");
+    Put(path, "old contents");
+    ASSERT_EQ(0, chown(path.c_str(), kNobody, kNobody));
+    ASSERT_EQ(0, chmod(path.c_str(), 06750));
+    ASSERT_TRUE(platform_.WriteFile(path, "new").ok());
+    struct stat info;
+    ASSERT_EQ(0, stat(path.c_str(), &info));
+    EXPECT_EQ(kNobody, info.st_uid);
+    EXPECT_EQ(kNobody, info.st_gid);
+    EXPECT_EQ(06750u, info.st_mode & 07777);
   }
 }
 
