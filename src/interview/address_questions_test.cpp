@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "flow/string_console.h"
+#include "interview/url_loop_texts_for_test.h"
 
 namespace {
 
@@ -18,21 +19,12 @@ struct Texts {
   std::string port_error;
 
   std::string Echo(const std::string& url_text) const {
-    return echo_start + url_text +
-           "\"\n\n"
-           "*** Please re-enter, if this is not the desired URL.       ***\n"
-           "*** Enter nothing to retain this URL.                      ***\n";
+    return echo_start + url_text + kExpectedEchoEnd;
   }
 };
 
-const std::string kNotice = "\n" + std::string(62, '*') +
-                            "\n"
-                            "At this time no validation of a URL is done from this utility.\n"
-                            "Do not include IP port at this time. It will be appended.\n"
-                            "Example: http://as2.example.com or http://192.168.1.10\n"
-                            "Please validate before proceeding.\n" +
-                            std::string(62, '*') + "\n";
-const std::string kNoUrl = "\n*** Input Error - No URL has been entered.                 ***\n";
+const std::string& kNotice = kExpectedUrlNotice;
+const std::string& kNoUrl = kExpectedNoUrl;
 const std::string kScheme =
     "\n*** Input Error - Enter the host name without a scheme such as https:// ***\n";
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "flow/string_console.h"
+#include "interview/url_loop_texts_for_test.h"
 
 namespace {
 
@@ -21,15 +22,9 @@ const std::string kIp = "\nEnter your Notification IP address (ie 192.168.1.10) 
 const std::string kIpError = "\n*** Input Error - Re-Enter your notify IP address ***\n";
 const std::string kPort = "\nEnter your Notification Port Number (ie 4080) >> ";
 const std::string kPortError = "\n*** Input Error - Re-Enter your notify IP port ***\n";
-const std::string kNotice = "\n" + std::string(62, '*') +
-                            "\n"
-                            "At this time no validation of a URL is done from this utility.\n"
-                            "Do not include IP port at this time. It will be appended.\n"
-                            "Example: http://as2.example.com or http://192.168.1.10\n"
-                            "Please validate before proceeding.\n" +
-                            std::string(62, '*') + "\n";
+const std::string& kNotice = kExpectedUrlNotice;
 const std::string kUrl = "\nEnter your notification address URL >> ";
-const std::string kNoUrl = "\n*** Input Error - No URL has been entered.                 ***\n";
+const std::string& kNoUrl = kExpectedNoUrl;
 const std::string kEmail = "\n" + std::string(44, '*') +
                            "\n"
                            "At this time no validation of an email address\n"
@@ -40,10 +35,7 @@ const std::string kEmail = "\n" + std::string(44, '*') +
                            "\nEnter your notification email address: ";
 
 std::string Echo(const std::string& url) {
-  return "\nThe notify URL address is \"" + url +
-         "\"\n\n"
-         "*** Please re-enter, if this is not the desired URL.       ***\n"
-         "*** Enter nothing to retain this URL.                      ***\n";
+  return "\nThe notify URL address is \"" + url + kExpectedEchoEnd;
 }
 
 const std::string kLongIp = "10.0.0.1" + std::string(191, 'x');
