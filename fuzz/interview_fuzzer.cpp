@@ -14,7 +14,7 @@
 #include <string>
 
 #include "flow/driver.h"
-#include "flow/string_console.h"
+#include "console/string_console.h"
 #include "platform/posix_platform.h"
 
 namespace fs = std::filesystem;

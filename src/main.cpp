@@ -4,7 +4,7 @@
 
 #include "flow/command_line.h"
 #include "flow/driver.h"
-#include "flow/stdio_console.h"
+#include "console/stdio_console.h"
 #include "platform/posix_platform.h"
 
 int main(int argc, char** argv) {

@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "flow/console.h"
+#include "console/console.h"
 
 /// What `--help` prints. The manual page says the same at more length; keep the two in step.
 extern const std::string_view kUsageText;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "flow/string_console.h"
+#include "console/string_console.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "flow/install_answers.h"
+#include "console/line_input.h"
+#include "output/install_answers.h"
 #include "interview/address_questions.h"
 #include "interview/as2_name_question.h"
 #include "interview/certificate_questions.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "flow/console.h"
+#include "console/console.h"
 #include "platform/platform.h"
 
 /// Exit statuses of the program.

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "flow/string_console.h"
+#include "console/string_console.h"
 #include "platform/fake_platform.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "interview/address_input.h"
 
-#include "flow/input_checks.h"
-#include "flow/line_input.h"
+#include "console/input_checks.h"
+#include "console/line_input.h"
 
 namespace {
 

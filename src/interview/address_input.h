@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "flow/console.h"
+#include "console/console.h"
 
 // The parts that the external, internal and notification address questions share.
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "flow/console.h"
+#include "console/console.h"
 
 /// Asks for the external address (where trading partners reach the operator) until
 /// `externalAddress` holds an address or host, ":", a port and "/".

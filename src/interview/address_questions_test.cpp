@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "flow/string_console.h"
+#include "console/string_console.h"
 #include "interview/url_loop_texts_for_test.h"
 
 namespace {

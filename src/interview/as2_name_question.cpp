@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "flow/line_input.h"
+#include "console/line_input.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "flow/console.h"
+#include "console/console.h"
 
 /// Asks for the operator's AS2 name until `as2Name` holds a non-empty name without spaces or
 /// path separators. A name longer than 32 bytes is kept only when the operator confirms it.

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "flow/string_console.h"
+#include "console/string_console.h"
 
 namespace {
 

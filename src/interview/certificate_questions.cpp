@@ -1,6 +1,6 @@
 #include "interview/certificate_questions.h"
 
-#include "flow/line_input.h"
+#include "console/line_input.h"
 
 namespace {
 

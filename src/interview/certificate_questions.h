@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "flow/console.h"
+#include "console/console.h"
 
 /// Asks for the base name of the certificate and key files for the test server.
 void AskTestCertName(Console& console, std::string& testCertName);

@@ -1,6 +1,6 @@
 #include "interview/notify_address_question.h"
 
-#include "flow/line_input.h"
+#include "console/line_input.h"
 #include "interview/address_input.h"
 
 namespace {

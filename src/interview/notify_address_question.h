@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "flow/console.h"
+#include "console/console.h"
 
 /// Asks for the notification address: "http://" + IP address + ":" + port + "/", a URL as
 /// typed + ":" + port + "/", or "mailto:" + an e-mail address.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "flow/install_answers.h"
+#include "output/install_answers.h"
 #include "platform/status.h"
 
 /// The answers of the standard answer set, as the interview stores them.

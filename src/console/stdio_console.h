@@ -1,6 +1,6 @@
 #pragma once
 
-#include "flow/console.h"
+#include "console/console.h"
 
 /// Console on the process's standard streams.
 class StdioConsole : public Console {

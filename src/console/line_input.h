@@ -3,7 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "flow/console.h"
+#include "console/console.h"
+
+/// The longest answer line accepted, in bytes: a field holds 200 bytes with its terminator.
+inline constexpr size_t kMaxAnswerLength = 199;
 
 enum class LineRead {
   kLine,     // A line that fits a field.

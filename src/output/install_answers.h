@@ -3,7 +3,7 @@
 #include <string>
 
 /// The answer set of one run, owned by the driver. Every field starts empty. Each answer is at
-/// most kMaxAnswerLength bytes as typed; values composed from answers may be longer.
+/// most 199 bytes as typed; values composed from answers may be longer.
 struct InstallAnswers {
   std::string installDir;
   std::string as2Name;
@@ -17,6 +17,3 @@ struct InstallAnswers {
   std::string city;
   std::string organization;
 };
-
-/// The longest answer line accepted, in bytes.
-inline constexpr size_t kMaxAnswerLength = 199;

@@ -1,4 +1,4 @@
-#include "flow/stdio_console.h"
+#include "console/stdio_console.h"
 
 #include <cstdio>
 

@@ -1,6 +1,5 @@
-#include "flow/line_input.h"
+#include "console/line_input.h"
 
-#include "flow/install_answers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "flow/input_checks.h"
+#include "console/input_checks.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "flow/console.h"
+#include "console/console.h"
 
 /// Console whose input is a fixed string and whose output is collected, for tests and for
 /// running the program on a scripted answer set.

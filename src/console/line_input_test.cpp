@@ -1,8 +1,8 @@
-#include "flow/line_input.h"
+#include "console/line_input.h"
 
 #include <gtest/gtest.h>
 
-#include "flow/string_console.h"
+#include "console/string_console.h"
 
 namespace {
 
