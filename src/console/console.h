@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 /// The operator's console: prompts and messages out, answer bytes in. Abstract so a question
@@ -14,10 +15,17 @@ class Console {
   virtual void Print(std::string_view text) = 0;
   /// Shows `text` on standard error.
   virtual void PrintError(std::string_view text) = 0;
-  /// The next byte of standard input (0 to 255), or kEndOfInput.
+  /// The next byte of standard input (0 to 255), or kEndOfInput. Throws InputFailed when the
+  /// input cannot be read.
   virtual int ReadByte() = 0;
 };
 
 /// Thrown when standard input ends before the interview is complete. The driver catches it,
 /// reports it and ends the run before anything is written.
 struct InputEnded {};
+
+/// Thrown when standard input cannot be read; `reason` is the system's message. Handled as
+/// InputEnded is, but reported with its reason.
+struct InputFailed {
+  std::string reason;
+};

@@ -1,6 +1,5 @@
 #include "console/line_input.h"
 
-
 namespace {
 
 constexpr std::string_view kBlanks = "\n\r\t ";
