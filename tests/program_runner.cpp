@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -126,6 +127,8 @@ RunResult RunProgram(const fs::path& cwd, const RunOptions& options) {
 
   close(out_pipe[1]);
   close(err_pipe[1]);
+  std::thread signaller;
+  if (options.while_running) signaller = std::thread(options.while_running, pid);
   RunResult result;
   struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
@@ -148,9 +151,11 @@ RunResult RunProgram(const fs::path& cwd, const RunOptions& options) {
       }
     }
   }
+  if (signaller.joinable()) signaller.join();
   int wait_status = 0;
   waitpid(pid, &wait_status, 0);
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  result.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
   fs::remove(in_path);
   return result;
 }

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,10 +16,13 @@ struct RunOptions {
   bool closed_input = false;              // Start with standard input closed.
   std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored.
   std::optional<uid_t> user;              // Run as this user (needs root).
+  /// Called on a thread of its own with the program's process id while it runs, to signal it.
+  std::function<void(pid_t)> while_running;
 };
 
 struct RunResult {
   int status = -1;  // Exit status, or -1 when the program did not exit normally.
+  int signal = 0;   // The signal that ended it, or 0.
   std::string out;
   std::string err;
 };

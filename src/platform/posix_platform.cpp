@@ -407,6 +407,14 @@ void Committer::Discard() {
 PosixPlatform::PosixPlatform() {
   signal(SIGXFSZ, SIG_IGN);
   signal(SIGPIPE, SIG_IGN);
+  // A standard descriptor closed by whoever started us would be taken by the next file opened,
+  // and the installation directory read as standard input; it reads as empty instead.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      int null_fd = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+      if (null_fd >= 0 && null_fd != fd) close(null_fd);  // Took a lower one: nothing to mend.
+    }
+  }
 }
 
 PosixPlatform::~PosixPlatform() {
@@ -425,7 +433,7 @@ Status PosixPlatform::CurrentDir(std::string* dir, size_t max_length) {
 
 Status PosixPlatform::OpenInstallDir() {
   install_dir_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (install_dir_ < 0) return Status::IoError("cannot open the current directory", errno);
+  if (install_dir_ < 0) return Status::IoError("cannot write in the current directory", errno);
   if (faccessat(install_dir_, ".", W_OK | X_OK, AT_EACCESS) != 0) {
     return Status::IoError("cannot write in the current directory", errno);
   }

@@ -193,7 +193,8 @@ TEST_F(PosixPlatformTest, RefusesWhatStandsInThePlaceOfAPathAndReplacesNothing) 
     std::function<void()> plant;
     std::string failures;
   } kRows[] = {
-      {"link at a file", [] {
+      {"link at a file",
+       [] {
          fs::remove("workorder/test2.wo");
          fs::create_symlink("../outside/target", "workorder/test2.wo");
        },
@@ -214,7 +215,8 @@ TEST_F(PosixPlatformTest, RefusesWhatStandsInThePlaceOfAPathAndReplacesNothing) 
        "cannot write 'workorder/test2.wo': Is a symbolic link, which is not followed\n"},
       {"FIFO", [] { mkfifo("zarnagent.cfg.bak", 0600); },
        "cannot write 'zarnagent.cfg.bak': Not a regular file\n"},
-      {"directory", [] {
+      {"directory",
+       [] {
          fs::remove("workorder/test1.wo");
          fs::create_directory("workorder/test1.wo");
        },
