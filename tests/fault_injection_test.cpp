@@ -271,6 +271,42 @@ TEST(FaultInjection, InputEndingBeforeTheInterviewIsCompleteWritesNothing) {
   }
 }
 
+TEST(FaultInjection, StandardInputIsWaitedForOrItsErrorReported) {
+  TempDir trickled;
+  RunOptions slow;
+  slow.input = StandardAnswers();
+  slow.trickled_input = true;
+  RunResult run = RunProgram(trickled.path(), slow);
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_TRUE(run.out.ends_with(kComplete));
+
+  TempDir unreadable;
+  RunOptions directory;
+  directory.input_path = unreadable.path().string();
+  run = RunProgram(unreadable.path(), directory);
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("\nzarn-setup: cannot read standard input: Is a directory; nothing was written\n",
+            run.err);
+  EXPECT_TRUE(ListTree(unreadable.path()).empty());
+}
+
+// The directory is held from the start: moved during the interview, it gets the whole set.
+TEST(FaultInjection, ADirectoryMovedDuringTheInterviewStaysWhole) {
+  TempDir root;
+  fs::create_directory(root.path() / "site");
+  RunOptions options;
+  options.input = StandardAnswers();
+  options.trickled_input = true;  // About 40 ms of answers.
+  options.while_running = [&root](pid_t) {
+    usleep(10000);
+    fs::rename(root.path() / "site", root.path() / "moved");
+  };
+  RunResult run = RunProgram(root.path() / "site", options);
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_FALSE(fs::exists(root.path() / "site"));
+  EXPECT_EQ(25u, ListTree(root.path() / "moved").size());  // Twelve directories, thirteen files.
+}
+
 TEST(FaultInjection, RerunLeavesOnlyTheSecondRunsFilesAndTheStrangers) {
   std::string first = StandardAnswers();
   std::string second = first;
