@@ -200,9 +200,8 @@ TEST(Commit, AClosedTranscriptDoesNotChangeTheOutcome) {
   EXPECT_EQ(Reference(StandardAnswers()), Outputs(dir.path()));
 }
 
-// Each staged file is flushed once and each directory changed once: on a first run, the thirteen
-// files, the installation directory, "inbox" and "outbox" (directories made in them) and
-// "workorder".
+// Each staged file is flushed once, and each directory that files are renamed into: on a first
+// run, the thirteen files, the installation directory and "workorder".
 TEST(Commit, FlushesEachFileAndEachChangedDirectoryOnce) {
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
   TempDir dir;
@@ -222,7 +221,7 @@ TEST(Commit, FlushesEachFileAndEachChangedDirectoryOnce) {
     EXPECT_NE(std::string::npos, line.find(" fsync(")) << line;
     ++flushes;
   }
-  EXPECT_EQ(13 + 4, flushes);
+  EXPECT_EQ(13 + 2, flushes);
 }
 
 }  // namespace

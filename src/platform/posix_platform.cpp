@@ -90,9 +90,12 @@ void CopyExtendedAttributes(int from, int to) {
 }
 
 mode_t NewFileMode() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+  static const mode_t mode = [] {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+  }();
+  return mode;
 }
 
 // Holds SIGINT, SIGTERM, SIGHUP and SIGQUIT while it lives; those that arrived take effect when
@@ -135,7 +138,7 @@ class Committer {
  private:
   struct Dir {
     int fd = -1;         // -1 when it could not be made or opened, or only needs to exist.
-    bool dirty = false;  // Something was made or renamed in it.
+    bool dirty = false;  // A file is renamed into it.
     std::string reason;  // Why it is unusable, for the entries below it.
   };
 
@@ -181,9 +184,6 @@ CommitResult Committer::Run(const InstallSet& set) {
   if (!result.failures.empty()) {
     Discard();
     result.backups.clear();
-    for (auto& [path, dir] : dirs_) {
-      if (dir.dirty && dir.fd >= 0) fsync(dir.fd);  // The directories made stay.
-    }
     return result;
   }
   for (const Staged& file : staged_) {
@@ -193,8 +193,11 @@ CommitResult Committer::Run(const InstallSet& set) {
       unlinkat(file.dir_fd, file.temp_name.c_str(), 0);
     }
   }
+  // One flush for each directory that files were renamed into. The directories made earlier are
+  // not flushed on their own: the flushes of the files after them carry them on a journaling file
+  // system, and a directory lost in a crash is made again by the next run.
   for (auto& [path, dir] : dirs_) {
-    if (dir.dirty && dir.fd >= 0) fsync(dir.fd);
+    if (dir.dirty) fsync(dir.fd);
   }
   return result;
 }
@@ -213,9 +216,7 @@ void Committer::MakeDirectory(const RelativePath& path, bool holds_entries, Comm
     dir.reason = status.ToString().substr(status.ToString().find(": ") + 2);
     result.failures.push_back(std::move(status));
   };
-  if (mkdirat(parent.fd, name, 0777) == 0) {
-    parent.dirty = true;
-  } else if (errno != EEXIST) {
+  if (mkdirat(parent.fd, name, 0777) != 0 && errno != EEXIST) {
     return fail(DirError(path, errno));
   }
   if (!holds_entries) {
