@@ -89,15 +89,6 @@ void CopyExtendedAttributes(int from, int to) {
   }
 }
 
-mode_t NewFileMode() {
-  static const mode_t mode = [] {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-  }();
-  return mode;
-}
-
 // Holds SIGINT, SIGTERM, SIGHUP and SIGQUIT while it lives; those that arrived take effect when
 // it goes.
 class HeldSignals {
@@ -333,8 +324,10 @@ bool Committer::StageTemp(int dir_fd, std::string_view contents, const struct st
     *temp_name = kTempPrefix;
     std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
     for (size_t i = 0; i < kTempRandomLength; ++i) *temp_name += kLetters[pick(random_)];
+    // A new file gets what a plain create gives it; one that replaces a file is closed to others
+    // until it has that file's metadata.
     fd = openat(dir_fd, temp_name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                0600);
+                old == nullptr ? 0666 : 0600);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
@@ -353,8 +346,6 @@ bool Committer::StageTemp(int dir_fd, std::string_view contents, const struct st
     if (fchown(fd, old->st_uid, old->st_gid) != 0 && errno != EPERM) return fail(errno);
     if (fchmod(fd, old->st_mode & 0777) != 0) return fail(errno);
     CopyExtendedAttributes(old_fd, fd);
-  } else if (fchmod(fd, NewFileMode()) != 0) {
-    return fail(errno);
   }
   if (!WriteAll(fd, contents, error_number)) return fail(*error_number);
   if (fsync(fd) != 0) return fail(errno);
