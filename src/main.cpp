@@ -2,9 +2,9 @@
 #include <string_view>
 #include <vector>
 
+#include "console/stdio_console.h"
 #include "flow/command_line.h"
 #include "flow/driver.h"
-#include "console/stdio_console.h"
 #include "platform/posix_platform.h"
 
 int main(int argc, char** argv) {
@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
   // argc is 0 when the program is started with an empty argument vector.
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  if (std::optional<int> status = HandleArguments(console, args)) return *status;
+  const CommandLine command_line = ParseCommandLine(args);
+  if (std::optional<int> status = AnswerWithoutInstalling(console, command_line)) return *status;
   PosixPlatform platform;
   return RunSetup(console, platform);
 }
