@@ -5,6 +5,7 @@
 #include "console/stdio_console.h"
 #include "flow/command_line.h"
 #include "flow/driver.h"
+#include "platform/enter_directory.h"
 #include "platform/posix_platform.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,13 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   const CommandLine command_line = ParseCommandLine(args);
   if (std::optional<int> status = AnswerWithoutInstalling(console, command_line)) return *status;
+  if (command_line.directory) {
+    Status entered = EnterDirectory(*command_line.directory);
+    if (!entered.ok()) {
+      console.PrintError("zarn-setup: " + entered.ToString() + "\n");
+      return kExitIncomplete;
+    }
+  }
   PosixPlatform platform;
   return RunSetup(console, platform);
 }
