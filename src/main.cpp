@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
       return kExitIncomplete;
     }
   }
+  InstallAnswers answers;
+  if (command_line.testServerUrl) answers.testServerUrl = *command_line.testServerUrl;
+  if (command_line.partnerUrl) answers.partnerUrl = *command_line.partnerUrl;
   PosixPlatform platform;
-  return RunSetup(console, platform);
+  return RunSetup(console, platform, answers);
 }

@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "console/line_input.h"
-#include "output/install_answers.h"
 #include "interview/address_questions.h"
 #include "interview/as2_name_question.h"
 #include "interview/certificate_questions.h"
 #include "interview/notify_address_question.h"
 #include "output/agent_config.h"
 #include "output/agent_dirs.h"
+#include "output/install_answers.h"
 #include "output/test_server_config.h"
 #include "output/work_orders.h"
 
@@ -57,8 +57,7 @@ void GetInstallDir(Console& console, Platform& platform, std::string& installDir
   console.Print("\n");
 }
 
-int RunSetup(Console& console, Platform& platform) {
-  InstallAnswers answers;
+int RunSetup(Console& console, Platform& platform, InstallAnswers answers) {
   GetInstallDir(console, platform, answers.installDir);
   try {
     Interview(console, answers);
@@ -73,10 +72,11 @@ int RunSetup(Console& console, Platform& platform) {
   bool complete = true;
   complete &= Report(console, WriteAgentConfig(platform, answers.as2Name, answers.externalAddress,
                                                answers.internalAddress, answers.notifyAddress,
-                                               answers.testCertName, answers.partnerCertName));
-  complete &=
-      Report(console, WriteTestServerConfig(platform, answers.as2Name, answers.externalAddress,
-                                            answers.notifyAddress, answers.testCertName));
+                                               answers.testCertName, answers.partnerCertName,
+                                               answers.testServerUrl, answers.partnerUrl));
+  complete &= Report(console, WriteTestServerConfig(platform, answers.as2Name,
+                                                    answers.externalAddress, answers.notifyAddress,
+                                                    answers.testCertName, answers.testServerUrl));
   complete &= Report(console, CreateAgentDirs(platform, answers.as2Name, answers.installDir));
   complete &= Report(
       console, WriteWorkOrders(platform, answers.as2Name, answers.installDir, answers.testCertName,

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "output/install_answers.h"
 #include "platform/platform.h"
 
 /// Exit statuses of the program.
@@ -16,5 +17,6 @@ inline constexpr int kExitUsage = 64;      // An unknown command-line argument.
 /// so that every path is relative to the current directory.
 void GetInstallDir(Console& console, Platform& platform, std::string& installDir);
 
-/// Runs the whole interview and then every output step; returns the exit status.
-int RunSetup(Console& console, Platform& platform);
+/// Runs the whole interview and then every output step; returns the exit status. `answers` holds
+/// what the command line gave (the receiving URLs); the interview fills in the rest.
+int RunSetup(Console& console, Platform& platform, InstallAnswers answers = {});

@@ -51,7 +51,8 @@ constexpr std::string_view kTemplate[] = {
 Status WriteAgentConfig(Platform& platform, const std::string& as2Name,
                         const std::string& externalAddress, const std::string& internalAddress,
                         const std::string& notifyAddress, const std::string& testCertName,
-                        const std::string& partnerCertName) {
+                        const std::string& partnerCertName, std::string_view testServerUrl,
+                        std::string_view partnerUrl) {
   const TemplateValues values = {
       {"as2Name", as2Name},
       {"externalAddress", externalAddress},
@@ -59,6 +60,8 @@ Status WriteAgentConfig(Platform& platform, const std::string& as2Name,
       {"notifyAddress", notifyAddress},
       {"testCertName", testCertName},
       {"partnerCertName", partnerCertName},
+      {"TEST_SERVER_URL", testServerUrl},
+      {"PARTNER_URL", partnerUrl},
   };
   return WriteTemplateFile(platform, kFileName, kTemplate, values);
 }

@@ -26,12 +26,13 @@ constexpr std::string_view kTemplate[] = {
 
 Status WriteTestServerConfig(Platform& platform, const std::string& as2Name,
                              const std::string& externalAddress, const std::string& notifyAddress,
-                             const std::string& testCertName) {
+                             const std::string& testCertName, std::string_view testServerUrl) {
   const TemplateValues values = {
       {"as2Name", as2Name},
       {"externalAddress", externalAddress},
       {"notifyAddress", notifyAddress},
       {"testCertName", testCertName},
+      {"TEST_SERVER_URL", testServerUrl},
   };
   return WriteTemplateFile(platform, kFileName, kTemplate, values);
 }
