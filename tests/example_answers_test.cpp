@@ -33,7 +33,7 @@ TEST(ExampleAnswers, ConfigureAFreshDirectory) {
   EXPECT_EQ(std::string::npos, run.out.find("Input Error")) << run.out;
   EXPECT_EQ(std::string::npos, run.out.find("Warning")) << run.out;
   const std::string complete = "\n\n **** Configuration Complete **** \n\n";
-  EXPECT_TRUE(run.out.ends_with(complete)) << run.out;
+  EXPECT_NE(std::string::npos, run.out.find(complete + "Next steps:\n")) << run.out;
 
   const std::vector<std::string> expected_tree = {
       "SendToTovakServer.cfg",

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "console/line_input.h"
+#include "flow/next_steps.h"
 #include "interview/address_questions.h"
 #include "interview/as2_name_question.h"
 #include "interview/certificate_questions.h"
@@ -83,5 +84,6 @@ int RunSetup(Console& console, Platform& platform, InstallAnswers answers) {
                                answers.partnerCertName, answers.stateCode, answers.city,
                                answers.organization, answers.commonName));
   console.Print(complete ? kComplete : kIncomplete);
+  if (complete) console.Print(NextSteps(answers));
   return complete ? kExitDone : kExitIncomplete;
 }

@@ -52,7 +52,7 @@ TEST(RunSetup, AsksEverythingThenWritesInOrder) {
     EXPECT_EQ(Operations(row.prefix), platform.operations) << row.current_dir;
     EXPECT_EQ(row.errors, console.errors());
     EXPECT_EQ("", console.unread());
-    EXPECT_TRUE(console.output().ends_with(kComplete));
+    EXPECT_NE(std::string::npos, console.output().find(kComplete + "Next steps:\n"));
     EXPECT_EQ(row.errors.empty(),
               console.output().starts_with("\nInstalling in - " + row.current_dir + "\n"));
   }
