@@ -45,7 +45,9 @@ std::string NextSteps(const InstallAnswers& answers) {
 
   std::string text = "Next steps:\n";
   for (size_t i = 0; i < steps.size(); ++i) {
-    text += " " + std::to_string(i + 1) + ". " + steps[i];
+    text += ' ';
+    text += std::to_string(i + 1);
+    text += ". " + steps[i];
   }
   return text;
 }

@@ -60,5 +60,8 @@ void AskNotifyAddress(Console& console, std::string& notifyAddress) {
       notifyAddress = "mailto:" + AskTrimmedLine(console, kEmailPrompt);
       return;
   }
-  notifyAddress += ":" + AskPort(console, kPortPrompt, kPortError) + "/";
+  // Piece by piece, as for the other addresses (a false -Wrestrict warning otherwise).
+  notifyAddress += ':';
+  notifyAddress += AskPort(console, kPortPrompt, kPortError);
+  notifyAddress += '/';
 }
