@@ -5,6 +5,7 @@
 #include "console/stdio_console.h"
 #include "flow/command_line.h"
 #include "flow/driver.h"
+#include "flow/load_answer_file.h"
 #include "platform/enter_directory.h"
 #include "platform/posix_platform.h"
 
@@ -15,6 +16,15 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   const CommandLine command_line = ParseCommandLine(args);
   if (std::optional<int> status = AnswerWithoutInstalling(console, command_line)) return *status;
+
+  // The answer file is read and checked first: from where the program was started, and so that
+  // a faulty one leaves even the directory unmade.
+  AnswerFile given;
+  if (command_line.answersFile) {
+    if (std::optional<int> status = LoadAnswerFile(console, *command_line.answersFile, &given)) {
+      return *status;
+    }
+  }
   if (command_line.directory) {
     Status entered = EnterDirectory(*command_line.directory);
     if (!entered.ok()) {
@@ -22,9 +32,10 @@ int main(int argc, char** argv) {
       return kExitIncomplete;
     }
   }
-  InstallAnswers answers;
+  InstallAnswers& answers = given.answers;  // The placeholder URLs, without an answer file.
   if (command_line.testServerUrl) answers.testServerUrl = *command_line.testServerUrl;
   if (command_line.partnerUrl) answers.partnerUrl = *command_line.partnerUrl;
   PosixPlatform platform;
+  if (command_line.answersFile) return RunSetupAnswered(console, platform, answers, given.taken);
   return RunSetup(console, platform, answers);
 }

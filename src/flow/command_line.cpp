@@ -100,7 +100,7 @@ std::string UnknownArgument(std::string_view arg) {
 
 // Why `value` cannot be the value of the option `value_of`, or nothing.
 std::optional<std::string> RefuseValue(int value_of, const std::string& value) {
-  if (value.empty()) return "the value is empty";
+  if (value.empty()) return "The value is empty";
   if (value_of == kTestServerUrl || value_of == kPartnerUrl) return RefuseReceivingUrl(value);
   return std::nullopt;
 }

@@ -83,12 +83,12 @@ TEST(ParseCommandLine, RefusesFaultsWithOneLine) {
       {{"-C"}, TryHelp("option '--directory' needs a value")},
       {{"--answers"}, TryHelp("option '--answers' needs a value")},
       {{"--help", "--partner-url"}, TryHelp("option '--partner-url' needs a value")},
-      {{"-C", ""}, TryHelp("--directory: the value is empty")},
-      {{"--answers="}, TryHelp("--answers: the value is empty")},
+      {{"-C", ""}, TryHelp("--directory: The value is empty")},
+      {{"--answers="}, TryHelp("--answers: The value is empty")},
       {{"--test-server-url=ftp://tovak.example/"},
-       TryHelp("--test-server-url: not an http:// or https:// URL")},
+       TryHelp("--test-server-url: Only an http:// or https:// URL is allowed")},
       {{"--partner-url", "http://rar.example/a b"},
-       TryHelp("--partner-url: blanks and control characters are not allowed")},
+       TryHelp("--partner-url: Blanks and control characters are not allowed")},
   };
   for (const auto& row : kRows) {
     const CommandLine parsed = ParseCommandLine(row.args);

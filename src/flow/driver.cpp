@@ -58,13 +58,21 @@ void GetInstallDir(Console& console, Platform& platform, std::string& installDir
   console.Print("\n");
 }
 
-int RunSetup(Console& console, Platform& platform, InstallAnswers answers) {
+namespace {
+
+// `taken` is null for the interview.
+int Run(Console& console, Platform& platform, InstallAnswers answers,
+        const std::string_view* taken) {
   GetInstallDir(console, platform, answers.installDir);
-  try {
-    Interview(console, answers);
-  } catch (const InputEnded&) {
-    console.PrintError(kInputEnded);
-    return kExitInputEnded;
+  if (taken != nullptr) {
+    console.Print(*taken);
+  } else {
+    try {
+      Interview(console, answers);
+    } catch (const InputEnded&) {
+      console.PrintError(kInputEnded);
+      return kExitInputEnded;
+    }
   }
   answers.commonName = answers.as2Name;
 
@@ -86,4 +94,15 @@ int RunSetup(Console& console, Platform& platform, InstallAnswers answers) {
   console.Print(complete ? kComplete : kIncomplete);
   if (complete) console.Print(NextSteps(answers));
   return complete ? kExitDone : kExitIncomplete;
+}
+
+}  // namespace
+
+int RunSetup(Console& console, Platform& platform, InstallAnswers answers) {
+  return Run(console, platform, std::move(answers), nullptr);
+}
+
+int RunSetupAnswered(Console& console, Platform& platform, InstallAnswers answers,
+                     std::string_view taken) {
+  return Run(console, platform, std::move(answers), &taken);
 }

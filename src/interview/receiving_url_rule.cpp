@@ -18,8 +18,8 @@ std::optional<std::string> RefuseReceivingUrl(std::string_view url) {
   // Blanks would split the agent's command, "<" and ">" close its tags.
   for (char c : url) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte == 0x7F) return "blanks and control characters are not allowed";
-    if (byte > 0x7F) return "only ASCII characters are allowed";
+    if (byte <= 0x20 || byte == 0x7F) return "Blanks and control characters are not allowed";
+    if (byte > 0x7F) return "Only ASCII characters are allowed";
     if (c == '<' || c == '>') return "\"<\" and \">\" are not allowed";
   }
   size_t host = 0;
@@ -28,9 +28,9 @@ std::optional<std::string> RefuseReceivingUrl(std::string_view url) {
   } else if (StartsWithNoCase(url, "https://")) {
     host = 8;
   } else {
-    return "not an http:// or https:// URL";
+    return "Only an http:// or https:// URL is allowed";
   }
   if (host == url.size() || url[host] == '/' || url[host] == ':')
-    return "no host name after the scheme";
+    return "A host name is needed after the scheme";
   return std::nullopt;
 }

@@ -17,19 +17,19 @@ TEST(RefuseReceivingUrl, RefusesWhatWouldBreakTheCommand) {
     std::string_view url;
     std::string why;
   } kRows[] = {
-      {"", "not an http:// or https:// URL"},
-      {"tovak.example:4080", "not an http:// or https:// URL"},
-      {"ftp://tovak.example/", "not an http:// or https:// URL"},
-      {"http:/tovak.example/", "not an http:// or https:// URL"},
-      {"http://", "no host name after the scheme"},
-      {"https:///as2", "no host name after the scheme"},
-      {"http://:4080/", "no host name after the scheme"},
-      {"http://tovak.example/ x", "blanks and control characters are not allowed"},
-      {"http://tovak.example/\tx", "blanks and control characters are not allowed"},
-      {" http://tovak.example/", "blanks and control characters are not allowed"},
-      {"http://tovak.example/\x1b[A", "blanks and control characters are not allowed"},
-      {"http://tovak.example/\x7f", "blanks and control characters are not allowed"},
-      {"http://t\xc3\xb6vak.example/", "only ASCII characters are allowed"},
+      {"", "Only an http:// or https:// URL is allowed"},
+      {"tovak.example:4080", "Only an http:// or https:// URL is allowed"},
+      {"ftp://tovak.example/", "Only an http:// or https:// URL is allowed"},
+      {"http:/tovak.example/", "Only an http:// or https:// URL is allowed"},
+      {"http://", "A host name is needed after the scheme"},
+      {"https:///as2", "A host name is needed after the scheme"},
+      {"http://:4080/", "A host name is needed after the scheme"},
+      {"http://tovak.example/ x", "Blanks and control characters are not allowed"},
+      {"http://tovak.example/\tx", "Blanks and control characters are not allowed"},
+      {" http://tovak.example/", "Blanks and control characters are not allowed"},
+      {"http://tovak.example/\x1b[A", "Blanks and control characters are not allowed"},
+      {"http://tovak.example/\x7f", "Blanks and control characters are not allowed"},
+      {"http://t\xc3\xb6vak.example/", "Only ASCII characters are allowed"},
       {"http://x/</command><command>start", "\"<\" and \">\" are not allowed"},
   };
   for (const auto& row : kRows) {
