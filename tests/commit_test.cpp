@@ -92,7 +92,7 @@ TEST(Commit, ARunWaitsForAnotherThatHoldsTheDirectory) {
   EXPECT_EQ(0, run.status);
   EXPECT_EQ("zarn-setup: another run is writing in this directory; waiting for it to finish\n",
             run.err);
-  EXPECT_TRUE(run.out.ends_with(kComplete));
+  EXPECT_NE(std::string::npos, run.out.find(kComplete + "Next steps:"));
 }
 
 // SIGINT or SIGTERM at any moment leaves the old set or the new set whole, and no temporary file:
@@ -175,9 +175,11 @@ TEST(Commit, KeepsAndAnnouncesTheBackupOnlyWhenTheConfigurationChanged) {
   WriteFile(dir.path() / "zarnagent.cfg", edited);
   RunResult changed = RunProgram(dir.path(), StandardAnswers());
   EXPECT_EQ(0, changed.status);
-  EXPECT_TRUE(changed.out.ends_with(
-      "\nThe zarnagent.cfg it replaced held other lines; it is kept as zarnagent.cfg.bak\n" +
-      kComplete));
+  EXPECT_NE(
+      std::string::npos,
+      changed.out.find(
+          "\nThe zarnagent.cfg it replaced held other lines; it is kept as zarnagent.cfg.bak\n" +
+          kComplete));
   EXPECT_EQ(edited, ReadFile(dir.path() / "zarnagent.cfg.bak"));
   EXPECT_EQ(written, ReadFile(dir.path() / "zarnagent.cfg"));
 }

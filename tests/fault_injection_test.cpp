@@ -278,7 +278,7 @@ TEST(FaultInjection, StandardInputIsWaitedForOrItsErrorReported) {
   slow.trickled_input = true;
   RunResult run = RunProgram(trickled.path(), slow);
   EXPECT_EQ(0, run.status) << run.err;
-  EXPECT_TRUE(run.out.ends_with(kComplete));
+  EXPECT_NE(std::string::npos, run.out.find(kComplete + "Next steps:"));
 
   TempDir unreadable;
   RunOptions directory;
@@ -325,9 +325,11 @@ TEST(FaultInjection, RerunLeavesOnlyTheSecondRunsFilesAndTheStrangers) {
   EXPECT_EQ(0, run.status);
   EXPECT_EQ("", run.err);
   // The configuration the first run wrote differs, so it is kept as the backup.
-  EXPECT_TRUE(run.out.ends_with(
-      "\nThe zarnagent.cfg it replaced held other lines; it is kept as zarnagent.cfg.bak\n" +
-      kComplete));
+  EXPECT_NE(
+      std::string::npos,
+      run.out.find(
+          "\nThe zarnagent.cfg it replaced held other lines; it is kept as zarnagent.cfg.bak\n" +
+          kComplete));
 
   std::map<std::string, std::string> expected = Files(once.path());
   expected["zarnagent.cfg.bak"] = first_config;

@@ -1,6 +1,6 @@
 // The whole dialogue of a run, byte for byte, against a transcript kept in tests/fixtures/. The
 // transcripts hold trailing blanks and blank lines that matter; "{installDir}" stands for the
-// directory the run is started in.
+// directory the run is started in. A complete run ends with the next steps.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,10 @@ namespace {
 std::string ExpectedTranscript(const std::string& fixture, const std::string& install_dir) {
   std::string text = ReadFixture(fixture);
   const std::string placeholder = "{installDir}";
-  text.replace(text.find(placeholder), placeholder.size(), install_dir);
+  for (size_t at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + install_dir.size())) {
+    text.replace(at, placeholder.size(), install_dir);
+  }
   return text;
 }
 
@@ -39,25 +42,25 @@ TEST(InterviewTranscript, RefusalsUrlAndEmail) {
       // External: two wrong types, no URL, a refused scheme, "http://" dropped, two bad ports.
       "3\n2abc\n\nhttps://as2.acme.example\n  HTTP://as2.acme.example  \n\n0\n65536\n 4080 \n"
       // Internal: a wrong type, a refused address, a port with text after its digits.
-      "x\n1\n0.0.0.0\n192.168.1.20\n80abc\n"
-      // Notification: a wrong type, then e-mail.
-      "4\n3\n  ops@acme.example  \n"
-      "My Cert\n  ACME02-Tovak  \n"
+      "x\n1\n0.0.0.0\n192.168.1.20\n80abc\n80\n"
+      // Notification: a wrong type, then e-mail, first without its host.
+      "4\n3\nops\n  ops@acme.example  \n"
+      "My Cert\nACME02-Tovak.cer\n  ACME02-Tovak  \n"
       "ACME02 Rararar\nACME02-Rararar\n"
-      " TX\nT X\nTexas\n"
-      "New York\nNewYork\n"
-      "Acme Corp\nAcmeCorp\n";
+      " TX\nT X\n\nTexas\n"
+      "New York\nAustin;CN=evil.example\nNewYork\n"
+      "Acme Corp\n\nAcmeCorp\n";
   TempDir dir;
   RunResult run = RunProgram(dir.path(), answers);
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_EQ(ExpectedTranscript("refusals_interview.txt", dir.path().string()), run.out);
 
-  // The answers as the agent gets them: one scheme before the external URL, the port as typed.
+  // The answers as the agent gets them: one scheme before the external URL.
   std::string config = ReadFile(dir.path() / "zarnagent.cfg");
   EXPECT_NE(std::string::npos, config.find(" http://as2.acme.example:4080/ ")) << config;
   EXPECT_EQ(std::string::npos, config.find("http://http")) << config;
   EXPECT_EQ(std::string::npos, config.find("HTTP://")) << config;
-  EXPECT_NE(std::string::npos, config.find("<command>start http://192.168.1.20:80abc/</command>"))
+  EXPECT_NE(std::string::npos, config.find("<command>start http://192.168.1.20:80/</command>"))
       << config;
   EXPECT_NE(std::string::npos, config.find(" mailto:ops@acme.example ")) << config;
 }

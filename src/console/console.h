@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 /// The operator's console: prompts and messages out, answer bytes in. Abstract so a question
 /// can be run against a scripted console in tests; the real one is StdioConsole.
@@ -18,6 +19,13 @@ class Console {
   /// The next byte of standard input (0 to 255), or kEndOfInput. Throws InputFailed when the
   /// input cannot be read.
   virtual int ReadByte() = 0;
+
+  /// True on the first call only: tells the line reader that it stands at the very start of
+  /// standard input, where a byte-order mark may come before the first answer.
+  bool TakeStartOfInput() { return !std::exchange(input_started_, true); }
+
+ private:
+  bool input_started_ = false;
 };
 
 /// Thrown when standard input ends before the interview is complete. The driver catches it,

@@ -3,6 +3,7 @@
 namespace {
 
 constexpr std::string_view kBlanks = "\n\r\t ";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 constexpr std::string_view kTooLongError =
     "\n*** Input Error - At most 199 characters are accepted.  Please re-enter. ***\n";
@@ -15,9 +16,11 @@ constexpr std::string_view kCrError =
 
 LineRead ReadLine(Console& console, std::string* line) {
   line->clear();
+  const bool at_start = console.TakeStartOfInput();
   // Bytes past this are counted but not kept: the line is refused anyway, and an endless line
   // must not fill memory.
-  constexpr size_t kKeep = kMaxAnswerLength + 2;
+  size_t keep = kMaxAnswerLength + 2;
+  if (at_start) keep += kByteOrderMark.size();
   size_t length = 0;
   bool has_nul = false;
   bool ended_by_line_feed = false;
@@ -27,11 +30,18 @@ LineRead ReadLine(Console& console, std::string* line) {
       break;
     }
     if (c == '\0') has_nul = true;
-    if (length < kKeep) line->push_back(static_cast<char>(c));
+    if (length < keep) line->push_back(static_cast<char>(c));
     ++length;
   }
+  // An answer file saved by some editors begins with a byte-order mark; it is no part of the
+  // first answer, which would otherwise carry it into every file and directory name.
+  if (at_start && line->starts_with(kByteOrderMark)) {
+    line->erase(0, kByteOrderMark.size());
+    length -= kByteOrderMark.size();
+    keep -= kByteOrderMark.size();
+  }
   if (length == 0 && !ended_by_line_feed) return LineRead::kEnd;
-  if (length <= kKeep && !line->empty() && line->back() == '\r') {
+  if (length <= keep && !line->empty() && line->back() == '\r') {
     line->pop_back();
     --length;
   }

@@ -17,7 +17,9 @@ enum class LineRead {
 };
 
 /// Reads one line (up to and including its line feed) into `line`, without the line feed and
-/// without one carriage return at its end. A last line without a line feed still counts.
+/// without one carriage return at its end. A last line without a line feed still counts. A
+/// UTF-8 byte-order mark at the very start of standard input is dropped, and input that holds
+/// nothing else counts as ended.
 /// Only kLine leaves a usable answer in `line`: answers are copied into files whose lines end
 /// with CR LF, so a NUL or a carriage return inside one would corrupt them.
 LineRead ReadLine(Console& console, std::string* line);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "console/string_console.h"
 
 namespace {
@@ -60,6 +62,34 @@ TEST(ReadLine, SplitsInputIntoLines) {
       EXPECT_EQ(row.line, line) << row.input.substr(0, 20);
     }
     EXPECT_EQ(row.unread, console.unread()) << row.input.substr(0, 20);
+  }
+}
+
+TEST(ReadLine, DropsAByteOrderMarkAtTheStartOfInputOnly) {
+  const std::string bom = "\xEF\xBB\xBF";
+  static const struct {
+    std::string input;
+    std::vector<std::string> lines;  // Each line read until input ends; "!" for a refusal.
+  } kRows[] = {
+      {bom + "ACME01\n" + bom + "x\n", {"ACME01", bom + "x"}},
+      {bom + "\r\n", {""}},
+      {bom, {}},
+      {bom + "last", {"last"}},
+      {bom + std::string(199, 'x') + "\r\n", {std::string(199, 'x')}},
+      {bom + std::string(200, 'x') + "\n", {"!"}},
+      {bom + "a\rb\n", {"!"}},
+      {" " + bom + "x\n", {" " + bom + "x"}},
+      {"\xEF\xBBx\n", {"\xEF\xBBx"}},  // Not a whole mark.
+      {"\n" + bom + "x\n", {"", bom + "x"}},
+  };
+  for (const auto& row : kRows) {
+    StringConsole console(row.input);
+    std::vector<std::string> lines;
+    std::string line;
+    for (LineRead read; (read = ReadLine(console, &line)) != LineRead::kEnd;) {
+      lines.push_back(read == LineRead::kLine ? line : "!");
+    }
+    EXPECT_EQ(row.lines, lines) << row.input.substr(0, 20);
   }
 }
 

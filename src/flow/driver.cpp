@@ -1,6 +1,7 @@
 #include "flow/driver.h"
 
 #include "console/line_input.h"
+#include "flow/next_steps.h"
 #include "interview/address_questions.h"
 #include "interview/as2_name_question.h"
 #include "interview/certificate_questions.h"
@@ -45,6 +46,7 @@ int Commit(Console& console, Platform& platform, const InstallAnswers& answers) 
                   "\n");
   }
   console.Print(kComplete);
+  console.Print(NextSteps(answers));
   return kExitDone;
 }
 
@@ -62,24 +64,42 @@ void GetInstallDir(Console& console, Platform& platform, std::string& installDir
   console.Print("\n");
 }
 
-int RunSetup(Console& console, Platform& platform) {
-  InstallAnswers answers;
+namespace {
+
+// `taken` is null for the interview.
+int Run(Console& console, Platform& platform, InstallAnswers answers,
+        const std::string_view* taken) {
   GetInstallDir(console, platform, answers.installDir);
   // A directory the run cannot write in is said before a single question is asked.
   if (Status opened = platform.OpenInstallDir(); !opened.ok()) {
     console.PrintError("zarn-setup: " + opened.ToString() + "\n");
     return kExitIncomplete;
   }
-  try {
-    Interview(console, answers);
-  } catch (const InputEnded&) {
-    console.PrintError(kInputEnded);
-    return kExitInputEnded;
-  } catch (const InputFailed& failure) {
-    console.PrintError("\nzarn-setup: cannot read standard input: " + failure.reason +
-                       "; nothing was written\n");
-    return kExitInputEnded;
+  if (taken != nullptr) {
+    console.Print(*taken);
+  } else {
+    try {
+      Interview(console, answers);
+    } catch (const InputEnded&) {
+      console.PrintError(kInputEnded);
+      return kExitInputEnded;
+    } catch (const InputFailed& failure) {
+      console.PrintError("\nzarn-setup: cannot read standard input: " + failure.reason +
+                         "; nothing was written\n");
+      return kExitInputEnded;
+    }
   }
   answers.commonName = answers.as2Name;
   return Commit(console, platform, answers);
+}
+
+}  // namespace
+
+int RunSetup(Console& console, Platform& platform, InstallAnswers answers) {
+  return Run(console, platform, std::move(answers), nullptr);
+}
+
+int RunSetupAnswered(Console& console, Platform& platform, InstallAnswers answers,
+                     std::string_view taken) {
+  return Run(console, platform, std::move(answers), &taken);
 }

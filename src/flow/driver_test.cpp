@@ -53,7 +53,7 @@ TEST(RunSetup, AsksEverythingThenCommitsOnce) {
     EXPECT_EQ(1, platform.commits);
     EXPECT_EQ(row.errors, console.errors());
     EXPECT_EQ("", console.unread());
-    EXPECT_TRUE(console.output().ends_with(kComplete));
+    EXPECT_NE(std::string::npos, console.output().find(kComplete + "Next steps:\n"));
     EXPECT_EQ(row.errors.empty(),
               console.output().starts_with("\nInstalling in - " + row.current_dir + "\n"));
   }
@@ -111,7 +111,7 @@ TEST(RunSetup, SaysWhenAnEditedConfigurationIsKept) {
     const std::string kept =
         "\nThe zarnagent.cfg it replaced held other lines; it is kept as zarnagent.cfg.bak\n" +
         kComplete;
-    EXPECT_EQ(edited, second.output().ends_with(kept)) << edited;
+    EXPECT_EQ(edited, second.output().find(kept) != std::string::npos) << edited;
     EXPECT_EQ(edited, platform.files.count("zarnagent.cfg.bak") == 1) << edited;
   }
 }

@@ -2,6 +2,8 @@
 
 #include "console/input_checks.h"
 #include "console/line_input.h"
+#include "interview/answer_rules.h"
+#include "interview/checked_answer.h"
 
 namespace {
 
@@ -74,19 +76,14 @@ int AskAddressType(Console& console, std::string_view banner, std::string_view p
 }
 
 std::string AskIpAddress(Console& console, std::string_view prompt, std::string_view error) {
-  for (;;) {
-    std::string address = AskTrimmedLine(console, prompt);
-    if (IsValidIpAddress(address)) return address;
-    console.Print(error);
-  }
+  return AskChecked(console, prompt, [error](std::string_view address) {
+    return OwnError(RefuseIpAddress(address), error);
+  });
 }
 
 std::string AskPort(Console& console, std::string_view prompt, std::string_view error) {
-  for (;;) {
-    std::string port = AskTrimmedLine(console, prompt);
-    if (IsPortNumber(port)) return port;
-    console.Print(error);
-  }
+  return AskChecked(console, prompt,
+                    [error](std::string_view port) { return OwnError(RefusePort(port), error); });
 }
 
 void AskUrl(Console& console, const UrlTexts& texts, UrlScheme scheme, std::string& url) {
@@ -110,6 +107,17 @@ void AskUrl(Console& console, const UrlTexts& texts, UrlScheme scheme, std::stri
           continue;
         }
         entry.remove_prefix(typed.end);
+      }
+    }
+    // Checked as it will be stored, trimmed. An entry of blanks only is no URL: as before, it
+    // replaces the stored one and leaves nothing to confirm.
+    std::string stored(entry);
+    TrimLine(&stored);
+    if (!stored.empty()) {
+      if (std::optional<std::string> error = InputError(
+              scheme == UrlScheme::kHostOnly ? RefuseHostName(stored) : RefuseNotifyUrl(stored))) {
+        console.Print(*error);
+        continue;
       }
     }
     url = entry;

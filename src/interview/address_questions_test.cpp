@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "console/string_console.h"
 #include "interview/url_loop_texts_for_test.h"
 
@@ -27,6 +29,14 @@ const std::string& kNotice = kExpectedUrlNotice;
 const std::string& kNoUrl = kExpectedNoUrl;
 const std::string kScheme =
     "\n*** Input Error - Enter the host name without a scheme such as https:// ***\n";
+const std::string kHostForm =
+    "\n*** Input Error - Only a host name of letters, digits, \"-\" and \".\" is allowed, without "
+    "port or path: the port is asked next ***\n";
+const std::string kHostEnds =
+    "\n*** Input Error - A host name may not begin or end with \".\" or \"-\" ***\n";
+const std::string kControl =
+    "\n*** Input Error - Control characters such as TAB or ESC are not allowed ***\n";
+const std::string kTags = "\n*** Input Error - \"<\" and \">\" are not allowed ***\n";
 
 const Texts kExternal = {
     std::string(76, '*') +
@@ -92,9 +102,7 @@ const struct {
        return t.type + t.ip + t.ip_error + t.ip + t.ip_error + t.ip + t.ip_error + t.ip +
               t.ip_error + t.ip + t.port;
      }},
-    {"1\n1\n4080\n", "1:4080/", [](const Texts& t) { return t.type + t.ip + t.port; }},
-    {"1\n300.1.1.1.x\n4080\n", "300.1.1.1.x:4080/",
-     [](const Texts& t) { return t.type + t.ip + t.port; }},
+    {"1\n0.0.0.1\n4080\n", "0.0.0.1:4080/", [](const Texts& t) { return t.type + t.ip + t.port; }},
     // Port: stored as trimmed, never as the number read from it.
     {"1\n10.0.0.1\n0\n65536\n-80\n\n 4080 \n", "10.0.0.1:4080/",
      [](const Texts& t) {
@@ -103,10 +111,7 @@ const struct {
      }},
     {"1\n10.0.0.1\n65535\n", "10.0.0.1:65535/",
      [](const Texts& t) { return t.type + t.ip + t.port; }},
-    {"1\n10.0.0.1\n80abc\n", "10.0.0.1:80abc/",
-     [](const Texts& t) { return t.type + t.ip + t.port; }},
-    {"1\n10.0.0.1\n4294967376\n", "10.0.0.1:4294967376/",
-     [](const Texts& t) { return t.type + t.ip + t.port; }},
+    {"1\n10.0.0.1\n1\n", "10.0.0.1:1/", [](const Texts& t) { return t.type + t.ip + t.port; }},
     // URL loop.
     {"2\n\nhost\n\n80\n", "host:80/",
      [](const Texts& t) {
@@ -125,19 +130,17 @@ const struct {
        return t.type + kNotice + t.url + t.Echo("old") + t.url + t.Echo("   ") + t.url + kNoUrl +
               t.url + t.Echo("new") + t.url + t.port;
      }},
-    {"2\n host name \n\n80\n", "host name:80/",
+    {"2\n as2-01.acme-west.example \n\n80\n", "as2-01.acme-west.example:80/",
      [](const Texts& t) {
-       return t.type + kNotice + t.url + t.Echo(" host name ") + t.url + t.port;
+       return t.type + kNotice + t.url + t.Echo(" as2-01.acme-west.example ") + t.url + t.port;
      }},
     // "http://" is dropped, in any case and after blanks; other schemes are refused.
     {"2\nhttp://as2.acme.example\n\n4080\n", "as2.acme.example:4080/",
      [](const Texts& t) {
        return t.type + kNotice + t.url + t.Echo("as2.acme.example") + t.url + t.port;
      }},
-    {"2\nHTTP://Host/path\n\n4080\n", "Host/path:4080/",
-     [](const Texts& t) {
-       return t.type + kNotice + t.url + t.Echo("Host/path") + t.url + t.port;
-     }},
+    {"2\nHTTP://Host\n\n4080\n", "Host:4080/",
+     [](const Texts& t) { return t.type + kNotice + t.url + t.Echo("Host") + t.url + t.port; }},
     {"2\n \thTtP://host  \n\n4080\n", "host:4080/",
      [](const Texts& t) { return t.type + kNotice + t.url + t.Echo("host  ") + t.url + t.port; }},
     {"2\nhttps://host\nftp://host\nsvn+ssh://host\nHTTPX://host\n  https://host\nhost\n\n80\n",
@@ -157,26 +160,32 @@ const struct {
        return t.type + kNotice + t.url + t.Echo("") + t.url + kNoUrl + t.url + t.Echo("host") +
               t.url + t.port;
      }},
-    // Not a scheme at the start of the line: kept as typed.
-    {"2\nhttp:/host\nhost/http://x\n\n80\n", "host/http://x:80/",
+    // Not a scheme at the start of the line: no host name either.
+    {"2\nhttp:/host\nhost/http://x\nhost\n\n80\n", "host:80/",
      [](const Texts& t) {
-       return t.type + kNotice + t.url + t.Echo("http:/host") + t.url + t.Echo("host/http://x") +
+       return t.type + kNotice + t.url + kHostForm + t.url + kHostForm + t.url + t.Echo("host") +
               t.url + t.port;
+     }},
+    // A refused host leaves the URL stored before it.
+    {"2\nhost\nhost:4080\n\n80\n", "host:80/",
+     [](const Texts& t) {
+       return t.type + kNotice + t.url + t.Echo("host") + t.url + kHostForm + t.url + t.port;
      }},
     // A composed value is never cut.
     {"2\n" + kLongHost + "\n\n65535\n", kLongHost + ":65535/",
      [](const Texts& t) { return t.type + kNotice + t.url + t.Echo(kLongHost) + t.url + t.port; }},
 };
 
+const struct {
+  const char* name;
+  void (*ask)(Console&, std::string&);
+  const Texts& texts;
+} kQuestions[] = {
+    {"external", AskExternalAddress, kExternal},
+    {"internal", AskInternalAddress, kInternal},
+};
+
 TEST(AskAddress, FollowsEveryPathWithItsTexts) {
-  static const struct {
-    const char* name;
-    void (*ask)(Console&, std::string&);
-    const Texts& texts;
-  } kQuestions[] = {
-      {"external", AskExternalAddress, kExternal},
-      {"internal", AskInternalAddress, kInternal},
-  };
   for (const auto& question : kQuestions) {
     for (const auto& row : kRows) {
       StringConsole console(row.input + "unread");
@@ -186,6 +195,72 @@ TEST(AskAddress, FollowsEveryPathWithItsTexts) {
       EXPECT_EQ("\n\n" + row.output(question.texts), console.output())
           << question.name << ": " << row.input;
       EXPECT_EQ("unread", console.unread()) << question.name << ": " << row.input;
+    }
+  }
+}
+
+// Each refused answer gets its error and the same prompt again, and the next answer is taken.
+TEST(AskAddress, RefusesWhatWouldNotStayOneArgument) {
+  static const std::string kInjection =
+      "203.0.113.25 * EVIL inbox</command><command>start http://198.51.100.66";
+  static const struct {
+    const char* what;
+    std::string before;  // The answers that lead to the question.
+    std::string after;   // A good answer, and what follows it.
+    std::vector<std::string> refused;
+    std::string stored;
+    std::string (*output)(const Texts& t, const std::string& error);
+    std::string (*error)(const Texts& t, const std::string& answer);
+  } kTables[] = {
+      {"IP address",
+       "1\n",
+       "10.0.0.1\n4080\n",
+       {"300.1.1.1", "1", "1.2.3", "-2", "203.0.113.25:4080", "1.2.3.4.5", "01.2.3.4", "+1.2.3.4",
+        "1.2.3.4x", "203.0.113.25\t*", kInjection, "203.0.113.25 * EVIL"},
+       "10.0.0.1:4080/",
+       [](const Texts& t, const std::string& error) {
+         return t.type + t.ip + error + t.ip + t.port;
+       },
+       [](const Texts& t, const std::string&) { return t.ip_error; }},
+      {"port",
+       "1\n10.0.0.1\n",
+       "4080\n",
+       {"80abc", "+80", "4294967376", "4080 4081", "-2", "0x50", "4080/", "4080\x1B[A",
+        "4080 * EVIL inbox</command><command>x"},
+       "10.0.0.1:4080/",
+       [](const Texts& t, const std::string& error) {
+         return t.type + t.ip + t.port + error + t.port;
+       },
+       [](const Texts& t, const std::string&) { return t.port_error; }},
+      {"host",
+       "2\n",
+       "host\n\n4080\n",
+       {"as2.acme.example:4080", "as2.acme.example/as2", "host name", "host_name", "-host", "host.",
+        "host\x1B[A", "a</command><command>x", "http://h:1"},
+       "host:4080/",
+       [](const Texts& t, const std::string& error) {
+         return t.type + kNotice + t.url + error + t.url + t.Echo("host") + t.url + t.port;
+       },
+       [](const Texts&, const std::string& answer) {
+         if (answer.find('\x1B') != std::string::npos) return kControl;
+         if (answer.find('<') != std::string::npos) return kTags;
+         if (answer.front() == '-' || answer.back() == '.') return kHostEnds;
+         return kHostForm;
+       }},
+  };
+  for (const auto& table : kTables) {
+    for (const std::string& refused : table.refused) {
+      for (const auto& question : kQuestions) {
+        const Texts* texts = &question.texts;
+        StringConsole console(table.before + refused + "\n" + table.after + "unread");
+        std::string address;
+        question.ask(console, address);
+        EXPECT_EQ(table.stored, address) << question.name << " " << table.what << ": " << refused;
+        EXPECT_EQ("\n\n" + table.output(*texts, table.error(*texts, refused)), console.output())
+            << question.name << " " << table.what << ": " << refused;
+        EXPECT_EQ("unread", console.unread())
+            << question.name << " " << table.what << ": " << refused;
+      }
     }
   }
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "console/line_input.h"
+#include "interview/answer_rules.h"
+#include "interview/checked_answer.h"
 
 namespace {
 
@@ -52,6 +54,10 @@ void AskAs2Name(Console& console, std::string& as2Name) {
     }
     if (input == "." || input == "..") {
       console.Print(kDotsError);
+      continue;
+    }
+    if (std::optional<std::string> error = InputError(RefuseAs2Name(input))) {
+      console.Print(*error);
       continue;
     }
     as2Name = input;

@@ -38,7 +38,6 @@ TEST(AskAs2Name, FollowsEveryPathWithItsTexts) {
       {"ACME01\n", "ACME01", kPrompt},
       {"\nACME01\n", "ACME01", kPrompt + kEmpty + kPrompt},
       {"AB CD\n  ABCD  \n", "ABCD", kPrompt + kSpaces + kPrompt},
-      {"AB\tCD\n", "AB\tCD", kPrompt},  // Only the space character is refused.
       {"ACME01\r\n", "ACME01", kPrompt},
       {n32 + "\n", n32, kPrompt},
       {n33 + "\n\n", n33, kPrompt + Warning("33") + kPrompt},
@@ -47,7 +46,15 @@ TEST(AskAs2Name, FollowsEveryPathWithItsTexts) {
       {n40 + "\n" + n33 + "\n\n", n33, kPrompt + Warning("40") + kPrompt + Warning("33") + kPrompt},
       {"../../x\nx\\y\n/\nok\n", "ok",
        kPrompt + kSlashes + kPrompt + kSlashes + kPrompt + kSlashes + kPrompt},
-      {".\n..\n...\n", "...", kPrompt + kDots + kPrompt + kDots + kPrompt},
+      {".\n..\n...\nok\n", "ok",
+       kPrompt + kDots + kPrompt + kDots + kPrompt +
+           "\n*** Input Error - An AS2 name may not begin with \"-\" or \".\" ***\n" + kPrompt},
+      // New refusals come before the length warning, and after the checks that were there.
+      {std::string(40, 'N') + ":\nok\n", "ok",
+       kPrompt +
+           "\n*** Input Error - None of the characters <>:\"|?* is allowed in an AS2 name ***\n" +
+           kPrompt},
+      {"A B;\nok\n", "ok", kPrompt + kSpaces + kPrompt},
       // Separators are refused before the length is looked at.
       {std::string(40, '/') + "\nok\n", "ok", kPrompt + kSlashes + kPrompt},
   };
@@ -58,6 +65,59 @@ TEST(AskAs2Name, FollowsEveryPathWithItsTexts) {
     EXPECT_EQ(row.name, as2Name) << row.input;
     EXPECT_EQ(kBanner + row.after_banner, console.output()) << row.input;
     EXPECT_EQ("unread", console.unread()) << row.input;
+  }
+}
+
+TEST(AskAs2Name, RefusesWhatWouldCorruptTheFiles) {
+  const std::string kDevice =
+      "Device names (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9) are not allowed, with or "
+      "without an extension";
+  const std::string kIdentity =
+      "The partners' own AS2 names, TOVAKAS2TEST and 08925485US00, are not allowed in any letter "
+      "case";
+  const std::string kReserved = "None of the characters <>:\"|?* is allowed in an AS2 name";
+  const std::string kNotAscii = "Only printable ASCII characters are allowed in an AS2 name";
+  const std::string kControl = "Control characters such as TAB or ESC are not allowed";
+  const struct {
+    std::string answer;
+    std::string refusal;
+  } kRows[] = {
+      {"AB\tCD", kControl},
+      {"ACME\x1B[A", kControl},
+      {"a><command>x", "\"<\" and \">\" are not allowed"},
+      {"\xEF\xBB\xBF"
+       "ACME01",
+       kNotAscii},  // A mark anywhere but at the start of input.
+      {"M\xC3\xBCller", kNotAscii},
+      {"ACME;CN=evil", "\";\" and \"=\" are not allowed"},
+      {"-fCpki", "An AS2 name may not begin with \"-\" or \".\""},
+      {".acme", "An AS2 name may not begin with \"-\" or \".\""},
+      {"ac:me", kReserved},
+      {"ac\"me", kReserved},
+      {"ac|me", kReserved},
+      {"ac?me", kReserved},
+      {"acme*", kReserved},
+      {"CON", kDevice},
+      {"nul", kDevice},
+      {"Com1.txt", kDevice},
+      {"LPT9", kDevice},
+      {"AUX.x.y", kDevice},
+      {"PRN", kDevice},
+      {"08925485US00", kIdentity},
+      {"08925485us00", kIdentity},
+      {"TOVAKAS2TEST", kIdentity},
+      {"tovakas2test", kIdentity},
+  };
+  for (const auto& row : kRows) {
+    StringConsole console("\n" + row.answer + "\nACME01\nunread");
+    std::string as2Name;
+    AskAs2Name(console, as2Name);
+    EXPECT_EQ("ACME01", as2Name) << row.answer;
+    EXPECT_EQ(kBanner + kPrompt + kEmpty + kPrompt + "\n*** Input Error - " + row.refusal +
+                  " ***\n" + kPrompt,
+              console.output())
+        << row.answer;
+    EXPECT_EQ("unread", console.unread()) << row.answer;
   }
 }
 

@@ -1,6 +1,8 @@
 #include "interview/certificate_questions.h"
 
 #include "console/line_input.h"
+#include "interview/answer_rules.h"
+#include "interview/checked_answer.h"
 
 namespace {
 
@@ -54,21 +56,20 @@ constexpr std::string_view kOrganizationError =
 
 constexpr size_t kStateCodeLength = 2;
 
-bool HasSpace(const std::string& text) { return text.find(' ') != std::string::npos; }
+bool HasSpace(std::string_view text) { return text.find(' ') != std::string_view::npos; }
 
-// Asks until the trimmed answer holds no space. Empty is accepted.
-void AskWithoutSpaces(Console& console, std::string_view prompt, std::string_view error,
-                      std::string& answer) {
-  for (;;) {
-    answer = AskTrimmedLine(console, prompt);
-    if (!HasSpace(answer)) return;
-    console.Print(error);
-  }
+// A space gets the question's own error text, any other refusal the rule's words.
+AnswerCheck SpacesOr(std::string_view space_error,
+                     std::optional<std::string> (*rule)(std::string_view)) {
+  return [space_error, rule](std::string_view answer) -> std::optional<std::string> {
+    if (HasSpace(answer)) return std::string(space_error);
+    return InputError(rule(answer));
+  };
 }
 
 void AskCertName(Console& console, const CertNameTexts& texts, std::string& certName) {
   console.Print(texts.banner);
-  AskWithoutSpaces(console, texts.prompt, texts.error, certName);
+  certName = AskChecked(console, texts.prompt, SpacesOr(texts.error, RefuseCertName));
 }
 
 }  // namespace
@@ -84,18 +85,27 @@ void AskPartnerCertName(Console& console, std::string& partnerCertName) {
 void AskCertSubject(Console& console, std::string& stateCode, std::string& city,
                     std::string& organization) {
   console.Print(kSubjectBanner);
-  // The line is not trimmed: only a space in either of the first two places is refused, so a
-  // TAB is kept and a short line gives a short code.
+  // The line is not trimmed: a space in either of the first two places gets the question's own
+  // error, and a longer line is cut to two characters, which must pass the rule.
   for (;;) {
     std::string line = AskLine(console, kStatePrompt);
-    if (!HasSpace(line.substr(0, kStateCodeLength))) {
-      stateCode = line.substr(0, kStateCodeLength);
+    std::string code = line.substr(0, kStateCodeLength);
+    std::string rest = line.substr(code.size());
+    TrimLine(&rest);
+    std::optional<std::string> error =
+        HasSpace(code) ? std::string(kStateError) : InputError(RefuseStateCode(code));
+    // What is cut off is never written, but an arrow key or the like pressed on the way is a
+    // slip the operator should see.
+    if (!error) error = InputError(RefuseAnyAnswer(rest));
+    if (!error) {
+      stateCode = code;
       break;
     }
-    console.Print(kStateError);
+    console.Print(*error);
   }
   console.Print("\n");
-  AskWithoutSpaces(console, kCityPrompt, kCityError, city);
+  city = AskChecked(console, kCityPrompt, SpacesOr(kCityError, RefuseSubjectField));
   console.Print("\n");
-  AskWithoutSpaces(console, kOrganizationPrompt, kOrganizationError, organization);
+  organization =
+      AskChecked(console, kOrganizationPrompt, SpacesOr(kOrganizationError, RefuseSubjectField));
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "console/string_console.h"
 
 namespace {
@@ -51,17 +53,38 @@ const std::string kOrganization = "Enter your Organization (Spaces not allowed) 
 const std::string kOrganizationError =
     "\n\n*** Input Error - Re-Enter the Organization name ***\n\n";
 
-TEST(AskCertName, RefusesOnlySpaces) {
+std::string InputError(const std::string& refusal) {
+  return "\n*** Input Error - " + refusal + " ***\n";
+}
+
+const std::string kControl = "Control characters such as TAB or ESC are not allowed";
+const std::string kTags = "\"<\" and \">\" are not allowed";
+const std::string kSeparators = "\";\" and \"=\" are not allowed";
+
+TEST(AskCertName, RefusesWhatWouldNotNameOneFile) {
+  const std::string kExtension =
+      "Leave the file extension (.cer or .prv) out of the certificate name";
   static const struct {
     std::string input;
     std::string stored;
-    int refusals;  // Each gives the error and the prompt again, never the banner.
+    // The refusals in order, each followed by the prompt again, never the banner; "" stands for
+    // the question's own error.
+    std::vector<std::string> refusals;
   } kRows[] = {
-      {"ACME01-Tovak\n", "ACME01-Tovak", 0},
-      {"My Cert\n  MyCert  \n", "MyCert", 1},
-      {"\n", "", 0},
-      {"   \n", "", 0},
-      {"a b\n c d \n\tMy\tCert\t\n", "My\tCert", 2},
+      {"ACME01-Tovak\n", "ACME01-Tovak", {}},
+      {"My Cert\n  MyCert  \n", "MyCert", {""}},
+      {"a b\n c d \n\tMy\tCert\t\nMyCert\n", "MyCert", {"", "", kControl}},
+      {"\n   \nx\n",
+       "x",
+       {"No certificate name has been entered", "No certificate name has been entered"}},
+      {"X.cer\nX.PRV\nX.Cer.bak\n", "X.Cer.bak", {kExtension, kExtension}},
+      {"-fCpki\npki/x\n..\\x\nx\n",
+       "x",
+       {"A certificate name may not begin with \"-\"", "Slashes are not allowed",
+        "Slashes are not allowed"}},
+      {"a</command><command>x\nx\n", "x", {kTags}},
+      {"x\x1B[A\nx\n", "x", {kControl}},
+      {"caf\xE9\ncaf\xC3\xA9\n", "caf\xC3\xA9", {"Only valid UTF-8 text is allowed"}},
   };
   static const struct {
     const char* name;
@@ -79,7 +102,9 @@ TEST(AskCertName, RefusesOnlySpaces) {
       std::string name = "old";
       question.ask(console, name);
       std::string output = question.banner + question.prompt;
-      for (int i = 0; i < row.refusals; ++i) output += question.error + question.prompt;
+      for (const std::string& refusal : row.refusals) {
+        output += (refusal.empty() ? question.error : InputError(refusal)) + question.prompt;
+      }
       EXPECT_EQ(row.stored, name) << question.name << ": " << row.input;
       EXPECT_EQ(output, console.output()) << question.name << ": " << row.input;
       EXPECT_EQ("unread", console.unread()) << question.name << ": " << row.input;
@@ -91,12 +116,11 @@ TEST(AskCertSubject, StateCodeIsTheFirstTwoCharactersUntrimmed) {
   static const struct {
     std::string line;
     std::string code;
-  } kAccepted[] =
-      {
-          {"TX", "TX"},   {"Texas", "Te"}, {"T", "T"},      {"", ""},
-          {"\tX", "\tX"}, {"TX ", "TX"},   {"T\t ", "T\t"}, {"tx", "tx"},
-          {"42", "42"},   {"T\r", "T"},  // A CR before the line feed is not part of the line.
-      };
+  } kAccepted[] = {
+      {"TX", "TX"},         {"Texas", "Te"}, {"T", "T"},   {"TX ", "TX"},
+      {"TX\t", "TX"},       {"tx", "tx"},    {"42", "42"}, {"T-", "T-"},
+      {"TX\xC3\xA9", "TX"}, {"T\r", "T"},  // A CR before the line feed is not part of the line.
+  };
   for (const auto& row : kAccepted) {
     StringConsole console(row.line + "\nDallas\nAcme\n");
     std::string stateCode = "old", city, organization;
@@ -105,14 +129,36 @@ TEST(AskCertSubject, StateCodeIsTheFirstTwoCharactersUntrimmed) {
     EXPECT_EQ(kSubjectBanner + kState + "\n" + kCity + "\n" + kOrganization, console.output())
         << "'" << row.line << "'";
   }
-  for (std::string refused : {" TX", "T X", " ", "  ", " T", "T "}) {
-    StringConsole console(refused + "\nTX\nDallas\nAcme\n");
+  static const struct {
+    std::string line;
+    std::string error;
+  } kRefused[] = {
+      {" TX", kStateError},
+      {"T X", kStateError},
+      {" ", kStateError},
+      {"  ", kStateError},
+      {" T", kStateError},
+      {"T ", kStateError},
+      {"", InputError("No state code has been entered")},
+      {"\tX", InputError(kControl)},
+      {"T\t ", InputError(kControl)},
+      {"<X", InputError(kTags)},
+      {"T;", InputError(kSeparators)},
+      {"=X", InputError(kSeparators)},
+      {"\xC3\xA9", InputError("Only printable ASCII characters are allowed in a state code")},
+      // What is cut off is still looked at.
+      {"TX\x1B[A", InputError(kControl)},
+      {"Texas<", InputError(kTags)},
+      {"TX\xE9", InputError("Only valid UTF-8 text is allowed")},
+  };
+  for (const auto& row : kRefused) {
+    StringConsole console(row.line + "\nTX\nDallas\nAcme\n");
     std::string stateCode, city, organization;
     AskCertSubject(console, stateCode, city, organization);
-    EXPECT_EQ("TX", stateCode) << "'" << refused << "'";
-    EXPECT_EQ(kSubjectBanner + kState + kStateError + kState + "\n" + kCity + "\n" + kOrganization,
+    EXPECT_EQ("TX", stateCode) << "'" << row.line << "'";
+    EXPECT_EQ(kSubjectBanner + kState + row.error + kState + "\n" + kCity + "\n" + kOrganization,
               console.output())
-        << "'" << refused << "'";
+        << "'" << row.line << "'";
   }
 }
 
@@ -129,11 +175,34 @@ TEST(AskCertSubject, CityAndOrganizationRefuseSpaces) {
                 kOrganizationError + kOrganization + kOrganizationError + kOrganization,
             console.output());
   EXPECT_EQ("unread", console.unread());
+}
 
-  StringConsole empty("TX\n\n\n");
-  AskCertSubject(empty, stateCode, city, organization);
-  EXPECT_EQ("", city);
-  EXPECT_EQ("", organization);
+TEST(AskCertSubject, CityAndOrganizationStayOneFieldOfTheSubject) {
+  static const struct {
+    std::string answer;
+    std::string refusal;
+  } kRows[] = {
+      {"", "Nothing has been entered"},
+      {"Austin;CN=evil.example", kSeparators},
+      {"a=b", kSeparators},
+      {"a</command><command>x", kTags},
+      {"Aus\ttin", kControl},
+      {"Austin\x1B[D", kControl},
+      {"Z\xFCrich", "Only valid UTF-8 text is allowed"},
+  };
+  for (const auto& row : kRows) {
+    StringConsole console("TX\n" + row.answer + "\nZ\xC3\xBCrich\n" + row.answer +
+                          "\nAcme,Inc.\nunread");
+    std::string stateCode, city, organization;
+    AskCertSubject(console, stateCode, city, organization);
+    EXPECT_EQ("Z\xC3\xBCrich", city) << row.answer;
+    EXPECT_EQ("Acme,Inc.", organization) << row.answer;
+    EXPECT_EQ(kSubjectBanner + kState + "\n" + kCity + InputError(row.refusal) + kCity + "\n" +
+                  kOrganization + InputError(row.refusal) + kOrganization,
+              console.output())
+        << row.answer;
+    EXPECT_EQ("unread", console.unread()) << row.answer;
+  }
 }
 
 TEST(CertificateQuestions, ThrowWhenInputEndsInsideTheQuestion) {

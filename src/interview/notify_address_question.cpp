@@ -1,7 +1,8 @@
 #include "interview/notify_address_question.h"
 
-#include "console/line_input.h"
 #include "interview/address_input.h"
+#include "interview/answer_rules.h"
+#include "interview/checked_answer.h"
 
 namespace {
 
@@ -56,9 +57,13 @@ void AskNotifyAddress(Console& console, std::string& notifyAddress) {
       break;
     case kEmail:
       console.Print(kEmailNotice);
-      // Never refused: an empty answer leaves "mailto:" alone.
-      notifyAddress = "mailto:" + AskTrimmedLine(console, kEmailPrompt);
+      notifyAddress = "mailto:" + AskChecked(console, kEmailPrompt, [](std::string_view address) {
+                        return InputError(RefuseEmail(address));
+                      });
       return;
   }
-  notifyAddress += ":" + AskPort(console, kPortPrompt, kPortError) + "/";
+  // Piece by piece, as for the other addresses (a false -Wrestrict warning otherwise).
+  notifyAddress += ':';
+  notifyAddress += AskPort(console, kPortPrompt, kPortError);
+  notifyAddress += '/';
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "console/string_console.h"
 #include "interview/url_loop_texts_for_test.h"
 
@@ -25,20 +28,23 @@ const std::string kPortError = "\n*** Input Error - Re-Enter your notify IP port
 const std::string& kNotice = kExpectedUrlNotice;
 const std::string kUrl = "\nEnter your notification address URL >> ";
 const std::string& kNoUrl = kExpectedNoUrl;
+const std::string kEmailPrompt = "\nEnter your notification email address: ";
 const std::string kEmail = "\n" + std::string(44, '*') +
                            "\n"
                            "At this time no validation of an email address\n"
                            "is done from this utility.\n"
                            "Please validate before proceeding.\n" +
-                           std::string(46, '*') +
-                           "\n"
-                           "\nEnter your notification email address: ";
+                           std::string(46, '*') + "\n" + kEmailPrompt;
 
 std::string Echo(const std::string& url) {
   return "\nThe notify URL address is \"" + url + kExpectedEchoEnd;
 }
 
-const std::string kLongIp = "10.0.0.1" + std::string(191, 'x');
+const std::string kLongUrl = "http://" + std::string(192, 'h');
+
+std::string InputError(const std::string& refusal) {
+  return "\n*** Input Error - " + refusal + " ***\n";
+}
 
 TEST(AskNotifyAddress, FollowsEveryPathWithItsTexts) {
   static const struct {
@@ -57,13 +63,12 @@ TEST(AskNotifyAddress, FollowsEveryPathWithItsTexts) {
        kType + kNotice + kUrl + Echo("http://notify.acme.example") + kUrl + kPort},
       {"2\n\nhttps://n.example  \n\n4080\n", "https://n.example:4080/",
        kType + kNotice + kUrl + kNoUrl + kUrl + Echo("https://n.example  ") + kUrl + kPort},
-      {"2\nfirst\n  \n\nsecond\n\n80abc\n", "second:80abc/",
-       kType + kNotice + kUrl + Echo("first") + kUrl + Echo("  ") + kUrl + kNoUrl + kUrl +
-           Echo("second") + kUrl + kPort},
+      {"2\nhttp://first\n  \n\nHTTPS://second-2.example\n\n1\n", "HTTPS://second-2.example:1/",
+       kType + kNotice + kUrl + Echo("http://first") + kUrl + Echo("  ") + kUrl + kNoUrl + kUrl +
+           Echo("HTTPS://second-2.example") + kUrl + kPort},
       {"3\n  ops@acme.example  \n", "mailto:ops@acme.example", kType + kEmail},
-      {"3\n\n", "mailto:", kType + kEmail},
-      {"3\nnot an address\n", "mailto:not an address", kType + kEmail},
-      {"1\n" + kLongIp + "\n65535\n", "http://" + kLongIp + ":65535/", kType + kIp + kPort},
+      {"2\n" + kLongUrl + "\n\n65535\n", kLongUrl + ":65535/",
+       kType + kNotice + kUrl + Echo(kLongUrl) + kUrl + kPort},
   };
   for (const auto& row : kRows) {
     StringConsole console(row.input + "unread");
@@ -75,9 +80,92 @@ TEST(AskNotifyAddress, FollowsEveryPathWithItsTexts) {
   }
 }
 
+// Each refused answer gets its error and the same prompt again, and the next answer is taken.
+TEST(AskNotifyAddress, RefusesWhatWouldNotStayOneArgument) {
+  const std::string kScheme =
+      "The URL must begin with http:// or https://, followed by a host name";
+  const std::string kHostForm =
+      "Only a host name of letters, digits, \"-\" and \".\" is allowed, without port or path: "
+      "the port is asked next";
+  const std::string kEmailHost =
+      "After \"@\" only a host name of letters, digits, \"-\" and \".\" is allowed";
+  const std::string kTags = "\"<\" and \">\" are not allowed";
+  const std::string kControl = "Control characters such as TAB or ESC are not allowed";
+  static const struct {
+    const char* what;
+    std::string before;  // The answers that lead to the question.
+    std::string after;   // A good answer, and what follows it.
+    std::string stored;
+    std::string (*output)(const std::string& error);
+    std::vector<std::pair<std::string, std::string>> refused;  // Answer, error printed.
+  } kTables[] = {
+      {"IP address",
+       "1\n",
+       "10.0.0.1\n4080\n",
+       "http://10.0.0.1:4080/",
+       [](const std::string& error) { return kType + kIp + error + kIp + kPort; },
+       {{"1", kIpError}, {"300.1.1.1", kIpError}, {"10.0.0.1:4080", kIpError}}},
+      {"port",
+       "1\n10.0.0.1\n",
+       "4080\n",
+       "http://10.0.0.1:4080/",
+       [](const std::string& error) { return kType + kIp + kPort + error + kPort; },
+       {{"80abc", kPortError}, {"4080 4081", kPortError}, {"4294967376", kPortError}}},
+      {"URL",
+       "2\n",
+       "https://notify.acme.example\n\n4080\n",
+       "https://notify.acme.example:4080/",
+       [](const std::string& error) {
+         return kType + kNotice + kUrl + error + kUrl + Echo("https://notify.acme.example") + kUrl +
+                kPort;
+       },
+       {
+           {"notify.acme.example", InputError(kScheme)},
+           {"ftp://notify.acme.example", InputError(kScheme)},
+           {"http://", InputError("No host name has been entered")},
+           {"http://notify.acme.example/as2", InputError(kHostForm)},
+           {"http://notify.acme.example:4080", InputError(kHostForm)},
+           {"http://notify.acme.example * EVIL", InputError(kHostForm)},
+           {"http://-notify", InputError("A host name may not begin or end with \".\" or \"-\"")},
+           {"http://n</command><command>x", InputError(kTags)},
+           {"http://n\x1B[A", InputError(kControl)},
+       }},
+      {"e-mail address",
+       "3\n",
+       "ops@acme.example\n",
+       "mailto:ops@acme.example",
+       [](const std::string& error) { return kType + kEmail + error + kEmailPrompt; },
+       {
+           {"", InputError("No e-mail address has been entered")},
+           {"ops", InputError("An e-mail address needs exactly one \"@\"")},
+           {"ops@a@b", InputError("An e-mail address needs exactly one \"@\"")},
+           {"@acme.example", InputError("A name is needed before \"@\"")},
+           {"o ps@acme.example",
+            InputError(
+                "Before \"@\" only printable ASCII characters other than spaces are allowed")},
+           {"ops@", InputError("A host name is needed after \"@\"")},
+           {"ops@acme.example * EVIL", InputError(kEmailHost)},
+           {"ops@acme.example</command><command>x", InputError(kTags)},
+           {"ops@acme.example\tx", InputError(kControl)},
+           {"ops@-acme.example",
+            InputError("A host name may not begin or end with \".\" or \"-\"")},
+       }},
+  };
+  for (const auto& table : kTables) {
+    for (const auto& [refused, error] : table.refused) {
+      StringConsole console(table.before + refused + "\n" + table.after + "unread");
+      std::string notifyAddress;
+      AskNotifyAddress(console, notifyAddress);
+      EXPECT_EQ(table.stored, notifyAddress) << table.what << ": " << refused;
+      EXPECT_EQ("\n\n" + table.output(error), console.output()) << table.what << ": " << refused;
+      EXPECT_EQ("unread", console.unread()) << table.what << ": " << refused;
+    }
+  }
+}
+
 TEST(AskNotifyAddress, ThrowsWhenInputEndsInsideTheQuestion) {
   for (std::string input : {"", "4\n", "1\n", "1\n0.0.0.0\n", "1\n10.0.0.1\n", "1\n10.0.0.1\n0\n",
-                            "2\n", "2\nhost\n", "2\nhost\n\n", "3\n"}) {
+                            "2\n", "2\nhttp://host\n", "2\nhttp://host\n\n", "3\n", "3\nops\n"}) {
     StringConsole console(input);
     std::string notifyAddress;
     EXPECT_THROW(AskNotifyAddress(console, notifyAddress), InputEnded) << input;

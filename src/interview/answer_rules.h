@@ -1,0 +1,57 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// What each answer must be to be taken, as pure functions, so that an answer typed at a prompt
+// and one given any other way are held to one rule. Every answer ends up in the agent's
+// tag-structured, space-separated command files: as one argument of a command, as a directory
+// name, or as one field of a certificate subject. Each rule makes sure the answer stays exactly
+// that.
+//
+// Each function takes the answer as its question holds it after trimming, and returns why it is
+// refused, in plain words that read both after "*** Input Error - " and in a report such as
+// "FILE:LINE: key: <refusal>"; std::nullopt when the answer is accepted. Every rule applies the
+// checks of RefuseAnyAnswer as well.
+
+/// The checks every answer gets: no control character (0x00 to 0x1F, 0x7F: TAB and ESC
+/// included), no "<" or ">", and valid UTF-8.
+std::optional<std::string> RefuseAnyAnswer(std::string_view answer);
+
+/// The operator's AS2 name: not empty, no spaces, no slashes, not "." or "..", printable ASCII,
+/// no ";" or "=", not beginning with "-" or ".", none of <>:"|?*, not a device name (CON, PRN,
+/// AUX, NUL, COM1 to COM9, LPT1 to LPT9, any case, with or without an extension), and neither
+/// fixed trading identity in any case. The 32-byte warning is the question's, not a refusal.
+std::optional<std::string> RefuseAs2Name(std::string_view name);
+
+/// Four "."-separated decimal numbers from 0 to 255, without sign or leading zero, and nothing
+/// else; 0.0.0.0 and 255.255.255.255 are refused.
+std::optional<std::string> RefuseIpAddress(std::string_view address);
+
+/// Decimal digits only, of a value from 1 to 65535.
+std::optional<std::string> RefusePort(std::string_view port);
+
+/// A host name in the URL form of the external and internal address, after a leading "http://"
+/// is dropped: letters, digits, "-" and ".", not beginning or ending with "." or "-". No port
+/// or path: the port is asked next.
+std::optional<std::string> RefuseHostName(std::string_view host);
+
+/// "http://" or "https://" (any case) and a host name as RefuseHostName has it, nothing after.
+std::optional<std::string> RefuseNotifyUrl(std::string_view url);
+
+/// One "@" between a non-empty local part of printable ASCII other than spaces, "@", "<" and
+/// ">", and a host name as RefuseHostName has it.
+std::optional<std::string> RefuseEmail(std::string_view address);
+
+/// The base name of a certificate and key file: not empty, no spaces, no "/" or "\", not
+/// beginning with "-", not ending in ".cer" or ".prv" in any case.
+std::optional<std::string> RefuseCertName(std::string_view name);
+
+/// The (at most) two characters of the state code that are kept: not empty, printable ASCII
+/// other than spaces, ";" and "=".
+std::optional<std::string> RefuseStateCode(std::string_view code);
+
+/// The city or the organisation of the certificate subject: not empty, no spaces, no ";" or
+/// "=".
+std::optional<std::string> RefuseSubjectField(std::string_view value);
