@@ -10,6 +10,8 @@
 #include "platform/posix_platform.h"
 
 int main(int argc, char** argv) {
+  // First, so that the process is set up (signals, standard descriptors) before anything runs.
+  PosixPlatform platform;
   StdioConsole console;
   // argc is 0 when the program is started with an empty argument vector.
   std::vector<std::string_view> args;
@@ -35,7 +37,6 @@ int main(int argc, char** argv) {
   InstallAnswers& answers = given.answers;  // The placeholder URLs, without an answer file.
   if (command_line.testServerUrl) answers.testServerUrl = *command_line.testServerUrl;
   if (command_line.partnerUrl) answers.partnerUrl = *command_line.partnerUrl;
-  PosixPlatform platform;
   if (command_line.answersFile) return RunSetupAnswered(console, platform, answers, given.taken);
   return RunSetup(console, platform, answers);
 }

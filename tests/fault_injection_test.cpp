@@ -288,6 +288,11 @@ TEST(FaultInjection, StandardInputIsWaitedForOrItsErrorReported) {
   EXPECT_EQ("\nzarn-setup: cannot read standard input: Is a directory; nothing was written\n",
             run.err);
   EXPECT_TRUE(ListTree(unreadable.path()).empty());
+  directory.args = {"--answers", "-"};
+  run = RunProgram(unreadable.path(), directory);
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("zarn-setup: cannot read standard input: Is a directory\n", run.err);
+  EXPECT_TRUE(ListTree(unreadable.path()).empty());
 }
 
 // The directory is held from the start: moved during the interview, it gets the whole set.

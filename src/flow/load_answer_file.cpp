@@ -22,7 +22,12 @@ std::string ReadConsole(Console& console) {
 std::optional<int> LoadAnswerFile(Console& console, const std::string& path, AnswerFile* file) {
   std::string text;
   if (path == kStandardInput) {
-    text = ReadConsole(console);
+    try {
+      text = ReadConsole(console);
+    } catch (const InputFailed& failure) {
+      console.PrintError("zarn-setup: cannot read standard input: " + failure.reason + "\n");
+      return kExitInputEnded;
+    }
   } else if (Status read = ReadWholeFile(path, &text); !read.ok()) {
     console.PrintError("zarn-setup: " + read.ToString() + "\n");
     return kExitInputEnded;
