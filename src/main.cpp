@@ -2,9 +2,11 @@
 #include <string_view>
 #include <vector>
 
+#include "console/stdio_console.h"
 #include "flow/command_line.h"
 #include "flow/driver.h"
-#include "console/stdio_console.h"
+#include "flow/load_answer_file.h"
+#include "platform/enter_directory.h"
 #include "platform/posix_platform.h"
 
 int main(int argc, char** argv) {
@@ -12,7 +14,28 @@ int main(int argc, char** argv) {
   // argc is 0 when the program is started with an empty argument vector.
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  if (std::optional<int> status = HandleArguments(console, args)) return *status;
+  const CommandLine command_line = ParseCommandLine(args);
+  if (std::optional<int> status = AnswerWithoutInstalling(console, command_line)) return *status;
+
+  // The answer file is read and checked first: from where the program was started, and so that
+  // a faulty one leaves even the directory unmade.
+  AnswerFile given;
+  if (command_line.answersFile) {
+    if (std::optional<int> status = LoadAnswerFile(console, *command_line.answersFile, &given)) {
+      return *status;
+    }
+  }
+  if (command_line.directory) {
+    Status entered = EnterDirectory(*command_line.directory);
+    if (!entered.ok()) {
+      console.PrintError("zarn-setup: " + entered.ToString() + "\n");
+      return kExitIncomplete;
+    }
+  }
+  InstallAnswers& answers = given.answers;  // The placeholder URLs, without an answer file.
+  if (command_line.testServerUrl) answers.testServerUrl = *command_line.testServerUrl;
+  if (command_line.partnerUrl) answers.partnerUrl = *command_line.partnerUrl;
   PosixPlatform platform;
-  return RunSetup(console, platform);
+  if (command_line.answersFile) return RunSetupAnswered(console, platform, answers, given.taken);
+  return RunSetup(console, platform, answers);
 }

@@ -52,7 +52,11 @@ TEST(AnswerChecks, ByteOrderMarkAtTheStartOfInputIsDropped) {
     RunResult run = RunProgram(dir.path(), kByteOrderMark + answers);
     EXPECT_EQ(0, run.status) << run.err;
     std::string out = run.out;
-    out.replace(out.find(dir.path().string()), dir.path().string().size(), plain.path().string());
+    // The directory is named where the run starts and in the next steps.
+    const std::string from = dir.path().string(), to = plain.path().string();
+    for (size_t at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size())) {
+      out.replace(at, from.size(), to);
+    }
     EXPECT_EQ(expected.out, out);
     ExpectStandardFiles(dir.path(), "with a byte-order mark");
     EXPECT_EQ(ListTree(plain.path()), ListTree(dir.path()));

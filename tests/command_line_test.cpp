@@ -1,5 +1,5 @@
-// The program's own arguments: --help and --version answer and exit, anything else is a usage
-// error; none of them reads the answers waiting on standard input or writes into the directory.
+// The program's own arguments: --help and --version answer and exit, a faulty command line is
+// a usage error; none of them reads the answers waiting on standard input or writes anything.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ TEST(CommandLine, OptionsAnswerWithoutInterviewOrFiles) {
     bool out_is_start;  // The usage text is checked whole by the unit tests.
     std::string err;
   } kRows[] = {
-      {{"--help"}, 0, "Usage: zarn-setup [--help | --version]\n", true, ""},
+      {{"--help"}, 0, "Usage: zarn-setup [OPTION]...\n", true, ""},
       {{"--version"}, 0, "zarn-setup " ZARN_SETUP_VERSION "\n", false, ""},
       {{"--x"}, 64, "", false, "zarn-setup: unknown argument '--x'; try 'zarn-setup --help'\n"},
       {{"--help", "-v"},

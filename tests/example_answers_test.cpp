@@ -1,6 +1,6 @@
-// The answer file that the README and the manual page show: fed to the program as an operator
-// would (zarn-setup < examples/answers.txt), it is accepted answer by answer and its answers
-// land in the files.
+// The answer file that the README and the manual page show: run as an operator would
+// (zarn-setup --answers examples/answers.txt), it is accepted whole and its answers land in
+// the files.
 
 #include <gtest/gtest.h>
 
@@ -23,17 +23,16 @@ std::vector<std::string> CrLfLines(const std::string& text) {
 }
 
 TEST(ExampleAnswers, ConfigureAFreshDirectory) {
-  const std::string answers = ReadFile(fs::path(ZARN_SOURCE_DIR) / "examples" / "answers.txt");
-  ASSERT_FALSE(answers.empty());
   TempDir dir;
-  RunResult run = RunProgram(dir.path(), answers);
+  RunOptions options;
+  options.args = {"--answers", (fs::path(ZARN_SOURCE_DIR) / "examples" / "answers.txt").string()};
+  RunResult run = RunProgram(dir.path(), options);
 
   EXPECT_EQ(0, run.status);
   EXPECT_EQ("", run.err);
-  EXPECT_EQ(std::string::npos, run.out.find("Input Error")) << run.out;
-  EXPECT_EQ(std::string::npos, run.out.find("Warning")) << run.out;
+  EXPECT_NE(std::string::npos, run.out.find("\norganization = AcmeWidgets\n")) << run.out;
   const std::string complete = "\n\n **** Configuration Complete **** \n\n";
-  EXPECT_TRUE(run.out.ends_with(complete)) << run.out;
+  EXPECT_NE(std::string::npos, run.out.find(complete + "Next steps:\n")) << run.out;
 
   const std::vector<std::string> expected_tree = {
       "SendToTovakServer.cfg",

@@ -1,9 +1,10 @@
-// Faults injected on the real file system and on standard input, each run against a clean run
-// with the same answers: the exit status, the messages naming what failed, old files kept
-// whole, no temporary file left, and everything else written as the clean run writes it.
+// Hostile trees and faults injected on the real file system and on standard input. A run that
+// meets any of them names each failure, replaces no file, follows no link out of its directory,
+// and leaves no temporary file.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,12 +24,18 @@ const std::string kOld = "old contents, kept whole\r\n";
 const std::string kInputEnded =
     "\nzarn-setup: input ended before the configuration was complete; nothing was written\n";
 const std::string kIncomplete = "\n\n **** Configuration Incomplete **** \n\n";
+const std::string kComplete = "\n\n **** Configuration Complete **** \n\n";
 
-// Every file below `dir` with its contents.
+// Every file below `dir` with its contents; a link shows as "-> target".
 std::map<std::string, std::string> Files(const fs::path& dir) {
   std::map<std::string, std::string> files;
   for (const std::string& entry : ListTree(dir)) {
-    if (entry.back() != '/') files[entry] = ReadFile(dir / entry);
+    const fs::path path = dir / entry;
+    if (fs::is_symlink(fs::symlink_status(path))) {
+      files[entry] = "-> " + fs::read_symlink(path).string();
+    } else if (fs::is_regular_file(fs::symlink_status(path))) {
+      files[entry] = ReadFile(path);
+    }
   }
   return files;
 }
@@ -40,128 +47,165 @@ bool HasTemporaryFile(const fs::path& dir) {
   return false;
 }
 
-struct Fault {
-  const char* name;
-  std::function<void(const fs::path&)> setup;  // Plants what is in the way, files with kOld.
-  std::function<void(RunOptions&)> options;
-  std::vector<std::string> planted;   // What the setup made, as ListTree names it.
-  std::set<std::string> not_written;  // Entries of the clean run that this run cannot make.
-  std::function<std::string(const fs::path&)> errors;  // Standard error, exactly.
+// A site that an earlier run configured, beside a directory of someone else's that no run may
+// touch: <root>/site and <root>/outside.
+struct Site {
+  TempDir root;
+  fs::path site() const { return root.path() / "site"; }
+  fs::path outside() const { return root.path() / "outside"; }
 };
 
-void NoOptions(RunOptions&) {}
+struct Hostile {
+  const char* name;
+  std::function<void(const Site&)> plant;  // Runs after a first, clean run.
+  std::string errors;                      // Standard error, exactly.
+  std::function<void(RunOptions&)> options = [](RunOptions&) {};
+  bool needs_root = false;
+};
 
-const char* const kWorkOrders[] = {"test1.wo",       "test2.wo",   "test3.wo",      "test4.wo",
-                                   "test5.wo",       "addkeys.wo", "exportkeys.wo", "addkeys2.wo",
-                                   "exportkeys2.wo", "tovak.wo",   "rararar.wo"};
-
-std::set<std::string> WorkOrderDirectory() {
-  std::set<std::string> paths = {"workorder/"};
-  for (const char* name : kWorkOrders) paths.insert(std::string("workorder/") + name);
-  return paths;
-}
-
-TEST(FaultInjection, ReportsWhatFailedAndWritesEverythingElse) {
-  TempDir clean;
-  RunResult clean_run = RunProgram(clean.path(), StandardAnswers());
-  ASSERT_EQ(0, clean_run.status) << clean_run.err;
-  const std::vector<std::string> clean_tree = ListTree(clean.path());
-  const std::map<std::string, std::string> clean_files = Files(clean.path());
-
-  const std::vector<Fault> faults = {
-      {"configuration file name taken by a directory",
-       [](const fs::path& dir) {
-         fs::create_directory(dir / "zarnagent.cfg");
-         WriteFile(dir / "zarnagent.cfg" / "notes", kOld);
+// The second run gives other answers; whatever stands in its way, it replaces no file of the
+// first run's, changes nothing outside, and leaves no temporary file.
+TEST(FaultInjection, HostileTreesReplaceNothingAndTouchNothingOutside) {
+  const std::string kLinkRefused = "Is a symbolic link, which is not followed";
+  const std::vector<Hostile> cases = {
+      {"configuration file is a link out",
+       [](const Site& s) {
+         fs::remove(s.site() / "zarnagent.cfg");
+         fs::create_symlink(s.outside() / "secret", s.site() / "zarnagent.cfg");
        },
-       NoOptions,
-       {"zarnagent.cfg/", "zarnagent.cfg/notes"},
-       {"zarnagent.cfg"},
-       [](const fs::path&) {
-         return std::string("zarn-setup: cannot write 'zarnagent.cfg': Is a directory\n");
-       }},
-      {"pairing file name taken by a directory",
-       [](const fs::path& dir) { fs::create_directory(dir / "SendToTovakServer.cfg"); },
-       NoOptions,
-       {"SendToTovakServer.cfg/"},
-       {"SendToTovakServer.cfg"},
-       [](const fs::path&) {
-         return std::string("zarn-setup: cannot write 'SendToTovakServer.cfg': Is a directory\n");
-       }},
-      {"workorder taken by a plain file",
-       [](const fs::path& dir) { WriteFile(dir / "workorder", kOld); },
-       NoOptions,
-       {"workorder"},
-       WorkOrderDirectory(),
-       [](const fs::path& dir) {
-         const std::string workorder = (dir / "workorder").string();
+       "zarn-setup: cannot write 'zarnagent.cfg': " + kLinkRefused + "\n"},
+      {"work order links to the configuration",
+       [](const Site& s) {
+         fs::remove(s.site() / "workorder" / "rararar.wo");
+         fs::create_symlink("../zarnagent.cfg", s.site() / "workorder" / "rararar.wo");
+       },
+       "zarn-setup: cannot write 'workorder/rararar.wo': " + kLinkRefused + "\n"},
+      {"work-order directory is a link out",
+       [](const Site& s) {
+         fs::rename(s.site() / "workorder", s.root.path() / "workorder.old");
+         fs::create_directory_symlink(s.outside(), s.site() / "workorder");
+       },
+       [] {
          std::string errors =
-             "zarn-setup: cannot create directory '" + workorder + "': Not a directory\n";
-         for (const char* name : kWorkOrders) {
-           errors += "zarn-setup: cannot write '" + workorder + "/" + name + "': Not a directory\n";
+             "zarn-setup: cannot create directory 'workorder': Is a symbolic "
+             "link, which is not followed\n";
+         for (const char* name :
+              {"test1.wo", "test2.wo", "test3.wo", "test4.wo", "test5.wo", "addkeys.wo",
+               "exportkeys.wo", "addkeys2.wo", "exportkeys2.wo", "tovak.wo", "rararar.wo"}) {
+           errors += std::string("zarn-setup: cannot write 'workorder/") + name +
+                     "': Is a symbolic link, which is not followed\n";
          }
          return errors;
-       }},
-      {"file-size limit breaks writes part-way",
-       [](const fs::path& dir) { WriteFile(dir / "zarnagent.cfg", kOld); },
+       }()},
+      {"inbox is a link out",
+       [](const Site& s) {
+         fs::remove_all(s.site() / "inbox");
+         fs::create_directory_symlink(s.outside(), s.site() / "inbox");
+       },
+       "zarn-setup: cannot create directory 'inbox': " + kLinkRefused +
+           "\n"
+           "zarn-setup: cannot create directory 'inbox/OTHER02': " +
+           kLinkRefused +
+           "\n"
+           "zarn-setup: cannot create directory 'inbox/08925485US00': " +
+           kLinkRefused + "\n"},
+      {"pairing file is a FIFO",
+       [](const Site& s) {
+         fs::remove(s.site() / "SendToTovakServer.cfg");
+         mkfifo((s.site() / "SendToTovakServer.cfg").c_str(), 0644);
+       },
+       "zarn-setup: cannot write 'SendToTovakServer.cfg': Not a regular file\n"},
+      {"configuration file is a device node",
+       [](const Site& s) {
+         fs::remove(s.site() / "zarnagent.cfg");
+         mknod((s.site() / "zarnagent.cfg").c_str(), S_IFCHR | 0666, makedev(1, 3));
+       },
+       "zarn-setup: cannot write 'zarnagent.cfg': Not a regular file\n", [](RunOptions&) {},
+       /*needs_root=*/true},
+      {"directory in a work order's place",
+       [](const Site& s) {
+         fs::remove(s.site() / "workorder" / "test1.wo");
+         fs::create_directory(s.site() / "workorder" / "test1.wo");
+       },
+       "zarn-setup: cannot write 'workorder/test1.wo': Is a directory\n"},
+      {"file in the work-order directory's place",
+       [](const Site& s) {
+         fs::rename(s.site() / "workorder", s.root.path() / "workorder.old");
+         WriteFile(s.site() / "workorder", kOld);
+       },
+       [] {
+         std::string errors = "zarn-setup: cannot create directory 'workorder': Not a directory\n";
+         for (const char* name :
+              {"test1.wo", "test2.wo", "test3.wo", "test4.wo", "test5.wo", "addkeys.wo",
+               "exportkeys.wo", "addkeys2.wo", "exportkeys2.wo", "tovak.wo", "rararar.wo"}) {
+           errors +=
+               std::string("zarn-setup: cannot write 'workorder/") + name + "': Not a directory\n";
+         }
+         return errors;
+       }()},
+      {"file-size limit", [](const Site&) {},
+       "zarn-setup: cannot write 'zarnagent.cfg': File too large\n"
+       "zarn-setup: cannot write 'SendToTovakServer.cfg': File too large\n",
        // Both configuration files outgrow the limit; the work orders stay below it.
-       [](RunOptions& options) { options.file_size_limit = 512; },
-       {"zarnagent.cfg"},
-       {"zarnagent.cfg", "SendToTovakServer.cfg"},
-       [](const fs::path&) {
-         return std::string(
-             "zarn-setup: cannot write 'zarnagent.cfg': File too large\n"
-             "zarn-setup: cannot write 'SendToTovakServer.cfg': File too large\n");
-       }},
+       [](RunOptions& options) { options.file_size_limit = 512; }},
   };
 
-  for (const Fault& fault : faults) {
-    SCOPED_TRACE(fault.name);
-    TempDir dir;
-    fault.setup(dir.path());
+  for (const Hostile& hostile : cases) {
+    SCOPED_TRACE(hostile.name);
+    if (hostile.needs_root && geteuid() != 0) continue;
+    Site s;
+    fs::create_directory(s.site());
+    fs::create_directory(s.outside());
+    WriteFile(s.outside() / "secret", kOld);
+    ASSERT_EQ(0, RunProgram(s.site(), StandardAnswers()).status);
+    hostile.plant(s);
+    const std::map<std::string, std::string> before = Files(s.root.path());
+
     RunOptions options;
-    options.input = StandardAnswers();
-    fault.options(options);
-    RunResult run = RunProgram(dir.path(), options);
+    options.input = StandardAnswers("OTHER02");
+    hostile.options(options);
+    RunResult run = RunProgram(s.site(), options);
 
     EXPECT_EQ(2, run.status);
-    EXPECT_EQ(fault.errors(dir.path()), run.err);
+    EXPECT_EQ(hostile.errors, run.err);
     EXPECT_TRUE(run.out.ends_with(kIncomplete));
-    // Exactly the clean run's tree, less what could not be made, plus what was in the way: no
-    // temporary file anywhere.
-    std::vector<std::string> tree = fault.planted;
-    for (const std::string& entry : clean_tree) {
-      if (!fault.not_written.count(entry)) tree.push_back(entry);
-    }
-    std::sort(tree.begin(), tree.end());
-    EXPECT_EQ(tree, ListTree(dir.path()));
-    for (const std::string& entry : fault.planted) {
-      if (entry.back() != '/') {
-        EXPECT_EQ(kOld, ReadFile(dir.path() / entry)) << entry;
-      }
-    }
-    for (const auto& [path, contents] : clean_files) {
-      if (!fault.not_written.count(path)) {
-        EXPECT_EQ(contents, ReadFile(dir.path() / path)) << path;
-      }
-    }
+    // Every file as it was (the new answers name OTHER02 nowhere), nothing new but directories.
+    EXPECT_EQ(before, Files(s.root.path()));
+    EXPECT_FALSE(HasTemporaryFile(s.root.path()));
   }
 }
 
-TEST(FaultInjection, ReadOnlyFileOfAnotherUserStaysWhole) {
+TEST(FaultInjection, ALinkToADirectoryThatOnlyNeedsToExistIsKept) {
+  Site s;
+  fs::create_directory(s.site());
+  fs::create_directory(s.outside());
+  fs::create_directory_symlink(s.outside(), s.site() / "log");
+  RunResult run = RunProgram(s.site(), StandardAnswers());
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_TRUE(fs::is_symlink(s.site() / "log"));
+  EXPECT_TRUE(ListTree(s.outside()).empty());
+}
+
+TEST(FaultInjection, ReadOnlyWorkOrderOfAnotherUserReplacesNothing) {
   TempDir dir;
+  ASSERT_EQ(0, RunProgram(dir.path(), StandardAnswers()).status);
+  const fs::path order = dir.path() / "workorder" / "tovak.wo";
   RunOptions options;
-  options.input = StandardAnswers();
-  WriteFile(dir.path() / "zarnagent.cfg", kOld);
+  options.input = StandardAnswers("OTHER02");
   if (geteuid() == 0) {
-    // Root may write anything; run as an unprivileged user who owns the directory but not the
-    // file.
+    // Root may write anything; run as an unprivileged user who owns the directories but not the
+    // work order.
+    for (const std::string& entry : ListTree(dir.path())) {
+      if (entry != "workorder/tovak.wo") {
+        ASSERT_EQ(0, lchown((dir.path() / entry).c_str(), kNobody, kNobody));
+      }
+    }
     ASSERT_EQ(0, chown(dir.path().c_str(), kNobody, kNobody));
-    ASSERT_EQ(0, chmod((dir.path() / "zarnagent.cfg").c_str(), 0644));
     options.user = kNobody;
   } else {
-    ASSERT_EQ(0, chmod((dir.path() / "zarnagent.cfg").c_str(), 0444));
+    ASSERT_EQ(0, chmod(order.c_str(), 0444));
   }
+  const std::map<std::string, std::string> before = Files(dir.path());
   RunResult run = RunProgram(dir.path(), options);
   if (options.user && run.status == 126) {
     GTEST_SKIP() << "cannot switch to uid " << kNobody << " here";
@@ -171,13 +215,28 @@ TEST(FaultInjection, ReadOnlyFileOfAnotherUserStaysWhole) {
                  << " (a parent directory of the build is closed to others)";
   }
   EXPECT_EQ(2, run.status);
-  EXPECT_NE(std::string::npos,
-            run.err.find("zarn-setup: cannot write 'zarnagent.cfg': Permission denied\n"))
-      << run.err;
-  EXPECT_EQ(kOld, ReadFile(dir.path() / "zarnagent.cfg"));
-  EXPECT_TRUE(fs::exists(dir.path() / "SendToTovakServer.cfg"));
-  EXPECT_TRUE(fs::exists(dir.path() / "workorder" / "rararar.wo"));
+  EXPECT_EQ("zarn-setup: cannot write 'workorder/tovak.wo': Permission denied\n", run.err);
+  EXPECT_EQ(before, Files(dir.path()));
   EXPECT_FALSE(HasTemporaryFile(dir.path()));
+}
+
+TEST(FaultInjection, ADirectoryTheUserMayNotWriteIsSaidBeforeAnyQuestion) {
+  TempDir dir;
+  RunOptions options;
+  options.input = StandardAnswers();
+  if (geteuid() == 0) {
+    options.user = kNobody;
+  } else {
+    ASSERT_EQ(0, chmod(dir.path().c_str(), 0555));
+  }
+  RunResult run = RunProgram(dir.path(), options);
+  if (options.user && (run.status == 126 || run.status == 127)) {
+    GTEST_SKIP() << "cannot run as uid " << kNobody << " here";
+  }
+  EXPECT_EQ(2, run.status);
+  EXPECT_EQ("\nInstalling in - " + dir.path().string() + "\n", run.out);
+  EXPECT_EQ("zarn-setup: cannot write in the current directory: Permission denied\n", run.err);
+  EXPECT_TRUE(ListTree(dir.path()).empty());
 }
 
 TEST(FaultInjection, InputEndingBeforeTheInterviewIsCompleteWritesNothing) {
@@ -212,6 +271,42 @@ TEST(FaultInjection, InputEndingBeforeTheInterviewIsCompleteWritesNothing) {
   }
 }
 
+TEST(FaultInjection, StandardInputIsWaitedForOrItsErrorReported) {
+  TempDir trickled;
+  RunOptions slow;
+  slow.input = StandardAnswers();
+  slow.trickled_input = true;
+  RunResult run = RunProgram(trickled.path(), slow);
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_NE(std::string::npos, run.out.find(kComplete + "Next steps:"));
+
+  TempDir unreadable;
+  RunOptions directory;
+  directory.input_path = unreadable.path().string();
+  run = RunProgram(unreadable.path(), directory);
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("\nzarn-setup: cannot read standard input: Is a directory; nothing was written\n",
+            run.err);
+  EXPECT_TRUE(ListTree(unreadable.path()).empty());
+}
+
+// The directory is held from the start: moved during the interview, it gets the whole set.
+TEST(FaultInjection, ADirectoryMovedDuringTheInterviewStaysWhole) {
+  TempDir root;
+  fs::create_directory(root.path() / "site");
+  RunOptions options;
+  options.input = StandardAnswers();
+  options.trickled_input = true;  // About 40 ms of answers.
+  options.while_running = [&root](pid_t) {
+    usleep(10000);
+    fs::rename(root.path() / "site", root.path() / "moved");
+  };
+  RunResult run = RunProgram(root.path() / "site", options);
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_FALSE(fs::exists(root.path() / "site"));
+  EXPECT_EQ(25u, ListTree(root.path() / "moved").size());  // Twelve directories, thirteen files.
+}
+
 TEST(FaultInjection, RerunLeavesOnlyTheSecondRunsFilesAndTheStrangers) {
   std::string first = StandardAnswers();
   std::string second = first;
@@ -225,17 +320,26 @@ TEST(FaultInjection, RerunLeavesOnlyTheSecondRunsFilesAndTheStrangers) {
   ASSERT_EQ(0, RunProgram(twice.path(), first).status);
   WriteFile(twice.path() / "workorder" / "stranger.wo", kOld);
   WriteFile(twice.path() / "inbox" / "stranger.edi", kOld);
+  const std::string first_config = ReadFile(twice.path() / "zarnagent.cfg");
   RunResult run = RunProgram(twice.path(), second);
   EXPECT_EQ(0, run.status);
   EXPECT_EQ("", run.err);
+  // The configuration the first run wrote differs, so it is kept as the backup.
+  EXPECT_NE(
+      std::string::npos,
+      run.out.find(
+          "\nThe zarnagent.cfg it replaced held other lines; it is kept as zarnagent.cfg.bak\n" +
+          kComplete));
 
   std::map<std::string, std::string> expected = Files(once.path());
+  expected["zarnagent.cfg.bak"] = first_config;
   expected["workorder/stranger.wo"] = kOld;
   expected["inbox/stranger.edi"] = kOld;
   EXPECT_EQ(expected, Files(twice.path()));
   std::vector<std::string> tree = ListTree(once.path());
   tree.push_back("inbox/stranger.edi");
   tree.push_back("workorder/stranger.wo");
+  tree.push_back("zarnagent.cfg.bak");
   std::sort(tree.begin(), tree.end());
   EXPECT_EQ(tree, ListTree(twice.path()));
 }

@@ -1,5 +1,6 @@
-// What an operator installs: `cmake --install` and the Debian package put the program and its
-// manual page in place, the installed program runs, and the manual page renders cleanly.
+// What an operator installs: `cmake --install` and the Debian package put the program, its
+// manual page and its documents in place, the installed program runs, the package passes the
+// Debian package checker, and the manual page renders cleanly.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -54,6 +55,21 @@ CommandResult RunCommand(const std::vector<std::string>& command) {
 const std::string kVersionLine = "zarn-setup " ZARN_SETUP_VERSION "\n";
 const fs::path kManPage = fs::path(ZARN_SOURCE_DIR) / "doc" / "zarn-setup.1";
 
+// The installed documents below `root`: the manual page and the changelog are compressed, the
+// changelog's newest entry is this version, the copyright file is in place.
+void ExpectInstalledDocuments(const fs::path& root) {
+  CommandResult page =
+      RunCommand({"gzip", "-dc", (root / "share/man/man1/zarn-setup.1.gz").string()});
+  EXPECT_EQ(0, page.status) << page.err;
+  EXPECT_EQ(ReadFile(kManPage), page.out);
+  CommandResult changelog =
+      RunCommand({"gzip", "-dc", (root / "share/doc/zarn-setup/changelog.gz").string()});
+  EXPECT_EQ(0, changelog.status) << changelog.err;
+  EXPECT_TRUE(changelog.out.starts_with("zarn-setup (" ZARN_SETUP_VERSION ") ")) << changelog.out;
+  EXPECT_TRUE(fs::is_regular_file(root / "share/doc/zarn-setup/copyright"));
+  EXPECT_TRUE(fs::is_regular_file(root / "share/doc/zarn-setup/examples/answers.txt"));
+}
+
 TEST(Install, PutsProgramAndManualPageBelowThePrefix) {
   TempDir prefix;
   CommandResult install = RunCommand(
@@ -64,8 +80,7 @@ TEST(Install, PutsProgramAndManualPageBelowThePrefix) {
       RunCommand({(prefix.path() / "bin" / "zarn-setup").string(), "--version"});
   EXPECT_EQ(0, version.status) << version.err;
   EXPECT_EQ(kVersionLine, version.out);
-  EXPECT_EQ(ReadFile(kManPage), ReadFile(prefix.path() / "share/man/man1/zarn-setup.1"));
-  EXPECT_TRUE(fs::is_regular_file(prefix.path() / "share/doc/zarn-setup/examples/answers.txt"));
+  ExpectInstalledDocuments(prefix.path());
 }
 
 TEST(Install, DebianPackageHoldsProgramAndManualPage) {
@@ -94,7 +109,16 @@ TEST(Install, DebianPackageHoldsProgramAndManualPage) {
   ASSERT_EQ(0, unpack.status) << unpack.err;
   CommandResult version = RunCommand({(root.path() / "usr/bin/zarn-setup").string(), "--version"});
   EXPECT_EQ(kVersionLine, version.out) << version.err;
-  EXPECT_EQ(ReadFile(kManPage), ReadFile(root.path() / "usr/share/man/man1/zarn-setup.1"));
+  ExpectInstalledDocuments(root.path() / "usr");
+
+  // Errors and warnings fail; notes and information about this build (a Debug build is not
+  // fortified) do not. CI installs the checker; elsewhere its absence skips this part.
+  CommandResult lintian = RunCommand(
+      {"lintian", "--fail-on", "error,warning", "--tag-display-limit", "0", deb.string()});
+  if (lintian.status == 127) GTEST_SKIP() << "lintian is not installed; the package is not checked";
+  EXPECT_EQ(0, lintian.status) << lintian.out << lintian.err;
+  EXPECT_EQ(std::string::npos, lintian.out.find("E: ")) << lintian.out;
+  EXPECT_EQ(std::string::npos, lintian.out.find("W: ")) << lintian.out;
 }
 
 TEST(ManualPage, RendersWithoutWarningsAndMatchesTheProgram) {

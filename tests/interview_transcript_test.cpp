@@ -1,6 +1,6 @@
 // The whole dialogue of a run, byte for byte, against a transcript kept in tests/fixtures/. The
 // transcripts hold trailing blanks and blank lines that matter; "{installDir}" stands for the
-// directory the run is started in.
+// directory the run is started in. A complete run ends with the next steps.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,10 @@ namespace {
 std::string ExpectedTranscript(const std::string& fixture, const std::string& install_dir) {
   std::string text = ReadFixture(fixture);
   const std::string placeholder = "{installDir}";
-  text.replace(text.find(placeholder), placeholder.size(), install_dir);
+  for (size_t at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + install_dir.size())) {
+    text.replace(at, placeholder.size(), install_dir);
+  }
   return text;
 }
 

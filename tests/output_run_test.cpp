@@ -54,7 +54,7 @@ TEST(OutputRun, StandardAnswersGiveTheGoldenFiles) {
   TempDir dir;
   RunResult run = RunProgram(dir.path(), StandardAnswers());
   EXPECT_EQ(0, run.status) << run.err;
-  EXPECT_TRUE(run.out.ends_with(kComplete));
+  EXPECT_NE(std::string::npos, run.out.find(kComplete + "Next steps:\n"));
   for (const std::string& file : OutputFiles()) {
     EXPECT_EQ(ReadFixture("standard/" + file), ReadFile(dir.path() / file)) << file;
   }
@@ -98,7 +98,7 @@ TEST(OutputRun, InstallDirectoryOf199And200Bytes) {
       EXPECT_FALSE(run.out.starts_with("\nInstalling in")) << run.out;
       EXPECT_EQ("_getcwd error: Numerical result out of range\n", run.err);
     }
-    EXPECT_TRUE(run.out.ends_with(kComplete));
+    EXPECT_NE(std::string::npos, run.out.find(kComplete + "Next steps:\n"));
     EXPECT_EQ(FullTree(), ListTree(path));
     for (size_t i = 0; i < top_level.size(); ++i) {
       EXPECT_EQ(at_root_before[i], fs::exists("/" + top_level[i])) << top_level[i];

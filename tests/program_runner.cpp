@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -91,10 +92,19 @@ RunResult RunProgram(const fs::path& cwd, const RunOptions& options) {
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
 
+  int trickle[2] = {-1, -1};
+  if (options.trickled_input && pipe(trickle) != 0) throw std::runtime_error("pipe failed");
+
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    int in = open(in_path.c_str(), O_RDONLY);
+    int in = open(options.input_path.value_or(in_path.string()).c_str(), O_RDONLY);
+    if (options.trickled_input) {
+      close(in);
+      close(trickle[1]);
+      in = trickle[0];
+      fcntl(in, F_SETFL, fcntl(in, F_GETFL) | O_NONBLOCK);
+    }
     if (options.closed_input) {
       close(0);
     } else {
@@ -126,6 +136,19 @@ RunResult RunProgram(const fs::path& cwd, const RunOptions& options) {
 
   close(out_pipe[1]);
   close(err_pipe[1]);
+  std::thread trickler;
+  if (options.trickled_input) {
+    close(trickle[0]);
+    trickler = std::thread([fd = trickle[1], input = options.input] {
+      for (size_t at = 0; at < input.size(); at += 7) {
+        usleep(2000);
+        if (write(fd, input.data() + at, std::min<size_t>(7, input.size() - at)) < 0) break;
+      }
+      close(fd);
+    });
+  }
+  std::thread signaller;
+  if (options.while_running) signaller = std::thread(options.while_running, pid);
   RunResult result;
   struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
@@ -148,9 +171,12 @@ RunResult RunProgram(const fs::path& cwd, const RunOptions& options) {
       }
     }
   }
+  if (signaller.joinable()) signaller.join();
+  if (trickler.joinable()) trickler.join();
   int wait_status = 0;
   waitpid(pid, &wait_status, 0);
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  result.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
   fs::remove(in_path);
   return result;
 }

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,12 +14,18 @@ struct RunOptions {
   std::vector<std::string> args;
   std::string input;                      // Standard input, unless closed_input.
   bool closed_input = false;              // Start with standard input closed.
+  std::optional<std::string> input_path;  // Open this path as standard input instead.
+  /// Give the input through a non-blocking pipe, a few bytes at a time with pauses between.
+  bool trickled_input = false;
   std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored.
   std::optional<uid_t> user;              // Run as this user (needs root).
+  /// Called on a thread of its own with the program's process id while it runs, to signal it.
+  std::function<void(pid_t)> while_running;
 };
 
 struct RunResult {
   int status = -1;  // Exit status, or -1 when the program did not exit normally.
+  int signal = 0;   // The signal that ended it, or 0.
   std::string out;
   std::string err;
 };

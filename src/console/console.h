@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -15,7 +16,8 @@ class Console {
   virtual void Print(std::string_view text) = 0;
   /// Shows `text` on standard error.
   virtual void PrintError(std::string_view text) = 0;
-  /// The next byte of standard input (0 to 255), or kEndOfInput.
+  /// The next byte of standard input (0 to 255), or kEndOfInput. Throws InputFailed when the
+  /// input cannot be read.
   virtual int ReadByte() = 0;
 
   /// True on the first call only: tells the line reader that it stands at the very start of
@@ -29,3 +31,9 @@ class Console {
 /// Thrown when standard input ends before the interview is complete. The driver catches it,
 /// reports it and ends the run before anything is written.
 struct InputEnded {};
+
+/// Thrown when standard input cannot be read; `reason` is the system's message. Handled as
+/// InputEnded is, but reported with its reason.
+struct InputFailed {
+  std::string reason;
+};

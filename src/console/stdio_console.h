@@ -1,11 +1,20 @@
 #pragma once
 
+#include <cstddef>
+
 #include "console/console.h"
 
-/// Console on the process's standard streams.
+/// Console on the process's standard streams. Standard input is read in blocks of its own, not
+/// through the C library, so that an interrupted or non-blocking read is retried and any other
+/// read error is told apart from the end of input.
 class StdioConsole : public Console {
  public:
   void Print(std::string_view text) override;
   void PrintError(std::string_view text) override;
   int ReadByte() override;
+
+ private:
+  char buffer_[4096];
+  size_t next_ = 0;
+  size_t end_ = 0;
 };

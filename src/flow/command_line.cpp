@@ -1,16 +1,18 @@
 #include "flow/command_line.h"
 
-#include <string>
+#include <getopt.h>
+
+#include <vector>
 
 #include "flow/driver.h"
+#include "interview/receiving_url_rule.h"
 
 const std::string_view kUsageText =
-    "Usage: zarn-setup [--help | --version]\n"
+    "Usage: zarn-setup [OPTION]...\n"
     "\n"
     "Interviews the operator on the console and writes the configuration of the\n"
-    "Zarn Agent. Run it in the agent's installation directory: everything is\n"
-    "written into the current directory. Answers are read from standard input,\n"
-    "one a line, so a file can give them: zarn-setup < answers.txt\n"
+    "Zarn Agent. Run it in the agent's installation directory, or name that\n"
+    "directory with --directory. Answers are read from standard input, one a line.\n"
     "\n"
     "It asks, in this order, and asks again until an answer fits:\n"
     "  AS2 name        printable ASCII, no spaces and none of / \\ ; = < > : \" | ? *;\n"
@@ -42,15 +44,30 @@ const std::string_view kUsageText =
     "A later run replaces the files and keeps the directories and their contents.\n"
     "\n"
     "Options:\n"
-    "  --help     print this text and exit\n"
-    "  --version  print the version and exit\n"
+    "  -C, --directory=DIR        install into DIR instead of the current directory;\n"
+    "                             DIR is made, with its parents, when missing\n"
+    "      --answers=FILE         ask nothing: take every answer from FILE (\"-\" for\n"
+    "                             standard input), one \"key = value\" a line:\n"
+    "                               as2-name, external-address, internal-address,\n"
+    "                               notification-address, test-server-certificate,\n"
+    "                               partner-certificate, state-code, city,\n"
+    "                               organization, and optionally the two URLs below\n"
+    "                             (see zarn-setup(1) and examples/answers.txt)\n"
+    "      --test-server-url=URL  the Tovak test server's receiving URL\n"
+    "      --partner-url=URL      Rar-Arar's receiving URL\n"
+    "                             (http:// or https://; without them the files get\n"
+    "                             placeholders)\n"
+    "      --help                 print this text and exit\n"
+    "      --version              print the version and exit\n"
     "\n"
     "Exit status:\n"
     "  0   configuration complete\n"
     "  1   input ended before the interview was complete; nothing was written\n"
     "  2   configuration incomplete: a file or directory could not be written\n"
     "      (each failure is reported on standard error)\n"
-    "  64  usage error: an unknown argument\n"
+    "  64  usage error: an unknown option or argument, or a refused value\n"
+    "  65  the answer file has faults (each reported as FILE:LINE: key: fault);\n"
+    "      nothing was written\n"
     "\n"
     "See zarn-setup(1) for every question and its answers.\n";
 
@@ -58,19 +75,135 @@ namespace {
 
 constexpr std::string_view kVersionText = "zarn-setup " ZARN_SETUP_VERSION "\n";
 
+// The values getopt_long returns for options without a short form lie above every character.
+enum LongOnly : int {
+  kHelp = 256,
+  kVersion,
+  kAnswers,
+  kTestServerUrl,
+  kPartnerUrl,
+};
+constexpr int kDirectory = 'C';
+
+constexpr option kOptions[] = {
+    {"directory", required_argument, nullptr, kDirectory},
+    {"answers", required_argument, nullptr, kAnswers},
+    {"test-server-url", required_argument, nullptr, kTestServerUrl},
+    {"partner-url", required_argument, nullptr, kPartnerUrl},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+// The leading ":" makes a missing value its own return, and keeps getopt_long quiet: the
+// messages are this program's, on its console.
+constexpr const char* kShortOptions = ":C:";
+
+std::string LongName(int value) {
+  for (const option& known : kOptions) {
+    if (known.val == value) return std::string("--") + known.name;
+  }
+  return "";
+}
+
+std::string TryHelp(const std::string& what) {
+  return "zarn-setup: " + what + "; try 'zarn-setup --help'\n";
+}
+
+std::string UnknownArgument(std::string_view arg) {
+  return TryHelp("unknown argument '" + std::string(arg) + "'");
+}
+
+// Why `value` cannot be the value of the option `value_of`, or nothing.
+std::optional<std::string> RefuseValue(int value_of, const std::string& value) {
+  if (value.empty()) return "The value is empty";
+  if (value_of == kTestServerUrl || value_of == kPartnerUrl) return RefuseReceivingUrl(value);
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::optional<int> HandleArguments(Console& console, std::span<const std::string_view> args) {
-  // An unknown argument anywhere wins over --help and --version, so that no mistyped command
-  // line exits 0.
-  for (std::string_view arg : args) {
-    if (arg != "--help" && arg != "--version") {
-      console.PrintError("zarn-setup: unknown argument '" + std::string(arg) +
-                         "'; try 'zarn-setup --help'\n");
-      return kExitUsage;
+CommandLine ParseCommandLine(std::span<const std::string_view> args) {
+  // getopt_long wants a writable, C-style argument vector, and reorders it.
+  std::vector<std::string> storage = {"zarn-setup"};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : storage) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(storage.size());
+
+  CommandLine result;
+  auto fail = [&result](std::string message) {
+    result.action = CommandLine::Action::kUsageError;
+    result.usageError = std::move(message);
+    return result;
+  };
+  bool help = false;
+  bool version = false;
+  bool help_first = false;
+  opterr = 0;
+  optind = 0;  // Starts the scan afresh, whatever an earlier parse left.
+  for (;;) {
+    const int found = getopt_long(argc, argv.data(), kShortOptions, kOptions, nullptr);
+    if (found == -1) break;
+    switch (found) {
+      case '?':
+        // An unknown short option is named by its letter; anything else (an unknown or
+        // ambiguous long option, a value given to one that takes none) by its whole argument,
+        // which getopt_long has stepped past.
+        if (optopt > 0 && optopt < kHelp)
+          return fail(UnknownArgument(std::string("-") + static_cast<char>(optopt)));
+        return fail(UnknownArgument(argv[optind - 1]));
+      case ':':
+        return fail(TryHelp("option '" + LongName(optopt) + "' needs a value"));
+      case kHelp:
+        help_first = help_first || !version;
+        help = true;
+        break;
+      case kVersion:
+        version = true;
+        break;
+      default: {
+        std::string value = optarg;
+        if (std::optional<std::string> why = RefuseValue(found, value)) {
+          return fail(TryHelp(LongName(found) + ": " + *why));
+        }
+        switch (found) {
+          case kDirectory:
+            result.directory = value;
+            break;
+          case kAnswers:
+            result.answersFile = value;
+            break;
+          case kTestServerUrl:
+            result.testServerUrl = value;
+            break;
+          case kPartnerUrl:
+            result.partnerUrl = value;
+            break;
+        }
+      }
     }
   }
-  if (args.empty()) return std::nullopt;
-  console.Print(args.front() == "--help" ? kUsageText : kVersionText);
-  return kExitDone;
+  if (optind < argc) return fail(UnknownArgument(argv[optind]));
+  if (help || version) {
+    result.action = help_first ? CommandLine::Action::kHelp : CommandLine::Action::kVersion;
+  }
+  return result;
+}
+
+std::optional<int> AnswerWithoutInstalling(Console& console, const CommandLine& command_line) {
+  switch (command_line.action) {
+    case CommandLine::Action::kRun:
+      return std::nullopt;
+    case CommandLine::Action::kHelp:
+      console.Print(kUsageText);
+      return kExitDone;
+    case CommandLine::Action::kVersion:
+      console.Print(kVersionText);
+      return kExitDone;
+    case CommandLine::Action::kUsageError:
+      console.PrintError(command_line.usageError);
+      return kExitUsage;
+  }
+  return kExitUsage;
 }

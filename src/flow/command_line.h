@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -9,8 +10,30 @@
 /// What `--help` prints. The manual page says the same at more length; keep the two in step.
 extern const std::string_view kUsageText;
 
-/// Acts on the command-line arguments (the program name left out). With no arguments returns
-/// nothing, and the caller runs the interview. Otherwise prints the usage text, the version or
-/// a one-line usage error and returns the exit status; it never reads input nor touches the
-/// disk, so a mistyped option cannot start an interview that writes into the current directory.
-std::optional<int> HandleArguments(Console& console, std::span<const std::string_view> args);
+/// What the command line asks for, parsed but not acted on.
+struct CommandLine {
+  enum class Action {
+    kRun,         // Install: the interview, or the answer file.
+    kHelp,        // Print the usage text.
+    kVersion,     // Print the version.
+    kUsageError,  // Print `usageError`.
+  };
+  Action action = Action::kRun;
+  std::string usageError;                    // One line, with its line feed.
+  std::optional<std::string> directory;      // --directory, -C: install there.
+  std::optional<std::string> answersFile;    // --answers: "-" is standard input.
+  std::optional<std::string> testServerUrl;  // --test-server-url, checked.
+  std::optional<std::string> partnerUrl;     // --partner-url, checked.
+};
+
+/// Parses the arguments (the program name left out) as GNU tools do: options and operands in
+/// any order, "--" ends the options, "--opt=value" or "--opt value", "-C DIR" or "-CDIR", and
+/// a long option may be cut to any unique beginning. An option given twice takes its last
+/// value. Any fault (an unknown option, an operand, a missing or refused value) makes the whole
+/// command line a usage error, even next to --help, so that no mistyped command line exits 0;
+/// otherwise the first of --help and --version wins over installing.
+CommandLine ParseCommandLine(std::span<const std::string_view> args);
+
+/// Prints the usage text, the version or the usage error and returns the exit status; returns
+/// nothing when the command line asks to install. It never reads input nor touches the disk.
+std::optional<int> AnswerWithoutInstalling(Console& console, const CommandLine& command_line);

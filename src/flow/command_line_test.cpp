@@ -9,46 +9,118 @@
 
 namespace {
 
-const std::string kInput = "ACME01\n1\n";
-const std::string kVersion = "zarn-setup " ZARN_SETUP_VERSION "\n";
+using Action = CommandLine::Action;
 
-std::string UsageError(const std::string& arg) {
-  return "zarn-setup: unknown argument '" + arg + "'; try 'zarn-setup --help'\n";
+std::string TryHelp(const std::string& what) {
+  return "zarn-setup: " + what + "; try 'zarn-setup --help'\n";
+}
+std::string Unknown(const std::string& arg) { return TryHelp("unknown argument '" + arg + "'"); }
+
+std::string Shown(const std::vector<std::string_view>& args) {
+  std::string shown;
+  for (std::string_view arg : args) shown += "[" + std::string(arg) + "]";
+  return shown;
 }
 
-TEST(HandleArguments, AnswersHelpVersionAndUnknownArgumentsWithoutReading) {
+TEST(ParseCommandLine, ReadsOptionsAsGnuToolsDo) {
+  static const struct {
+    std::vector<std::string_view> args;
+    Action action;
+    std::optional<std::string> directory;
+    std::optional<std::string> answers;
+    std::optional<std::string> test_server_url;
+    std::optional<std::string> partner_url;
+  } kRows[] = {
+      {{}, Action::kRun, {}, {}, {}, {}},
+      {{"--"}, Action::kRun, {}, {}, {}, {}},
+      {{"--help"}, Action::kHelp, {}, {}, {}, {}},
+      {{"--version"}, Action::kVersion, {}, {}, {}, {}},
+      {{"--version", "--help"}, Action::kVersion, {}, {}, {}, {}},  // The first one wins.
+      {{"--help", "--version", "--help"}, Action::kHelp, {}, {}, {}, {}},
+      {{"--he"}, Action::kHelp, {}, {}, {}, {}},  // A unique beginning is enough.
+      {{"-C", "/opt/agent"}, Action::kRun, "/opt/agent", {}, {}, {}},
+      {{"-C/opt/agent"}, Action::kRun, "/opt/agent", {}, {}, {}},
+      {{"--directory=/opt/agent"}, Action::kRun, "/opt/agent", {}, {}, {}},
+      {{"--directory", "-"}, Action::kRun, "-", {}, {}, {}},
+      {{"--dir", "a", "-C", "b"}, Action::kRun, "b", {}, {}, {}},  // The last one wins.
+      {{"--answers", "-"}, Action::kRun, {}, "-", {}, {}},
+      {{"--answers=site.txt", "-C", "x"}, Action::kRun, "x", "site.txt", {}, {}},
+      {{"--test-server-url=https://tovak.example/as2", "--partner-url", "http://10.1.1.1:80/"},
+       Action::kRun,
+       {},
+       {},
+       "https://tovak.example/as2",
+       "http://10.1.1.1:80/"},
+      {{"--help", "-C", "x"}, Action::kHelp, "x", {}, {}, {}},
+  };
+  for (const auto& row : kRows) {
+    const CommandLine parsed = ParseCommandLine(row.args);
+    EXPECT_EQ(row.action, parsed.action) << Shown(row.args) << parsed.usageError;
+    EXPECT_EQ("", parsed.usageError) << Shown(row.args);
+    EXPECT_EQ(row.directory, parsed.directory) << Shown(row.args);
+    EXPECT_EQ(row.answers, parsed.answersFile) << Shown(row.args);
+    EXPECT_EQ(row.test_server_url, parsed.testServerUrl) << Shown(row.args);
+    EXPECT_EQ(row.partner_url, parsed.partnerUrl) << Shown(row.args);
+  }
+}
+
+// A fault anywhere makes the whole line a usage error, --help next to it included.
+TEST(ParseCommandLine, RefusesFaultsWithOneLine) {
+  static const struct {
+    std::vector<std::string_view> args;
+    std::string error;
+  } kRows[] = {
+      {{"--x"}, Unknown("--x")},
+      {{"--help", "--x"}, Unknown("--x")},
+      {{"-h"}, Unknown("-h")},
+      {{"--help", "-v"}, Unknown("-v")},
+      {{"--HELP"}, Unknown("--HELP")},
+      {{"--help=all"}, Unknown("--help=all")},
+      {{""}, Unknown("")},
+      {{"answers.txt"}, Unknown("answers.txt")},
+      {{"--help", "answers.txt"}, Unknown("answers.txt")},
+      {{"--", "--help"}, Unknown("--help")},
+      {{"-C"}, TryHelp("option '--directory' needs a value")},
+      {{"--answers"}, TryHelp("option '--answers' needs a value")},
+      {{"--help", "--partner-url"}, TryHelp("option '--partner-url' needs a value")},
+      {{"-C", ""}, TryHelp("--directory: The value is empty")},
+      {{"--answers="}, TryHelp("--answers: The value is empty")},
+      {{"--test-server-url=ftp://tovak.example/"},
+       TryHelp("--test-server-url: Only an http:// or https:// URL is allowed")},
+      {{"--partner-url", "http://rar.example/a b"},
+       TryHelp("--partner-url: Blanks and control characters are not allowed")},
+  };
+  for (const auto& row : kRows) {
+    const CommandLine parsed = ParseCommandLine(row.args);
+    EXPECT_EQ(Action::kUsageError, parsed.action) << Shown(row.args);
+    EXPECT_EQ(row.error, parsed.usageError) << Shown(row.args);
+  }
+}
+
+TEST(AnswerWithoutInstalling, PrintsWithoutReading) {
+  const std::string input = "ACME01\n1\n";
   static const struct {
     std::vector<std::string_view> args;
     std::optional<int> status;
     std::string output;
     std::string errors;
   } kRows[] = {
-      {{}, std::nullopt, "", ""},
+      {{"-C", "x"}, std::nullopt, "", ""},
       {{"--help"}, 0, std::string(kUsageText), ""},
-      {{"--version"}, 0, kVersion, ""},
-      {{"--version", "--help"}, 0, kVersion, ""},  // The first one asked for is answered.
-      {{"--help", "--help"}, 0, std::string(kUsageText), ""},
-      {{"--x"}, 64, "", UsageError("--x")},
-      {{"--help", "--x"}, 64, "", UsageError("--x")},
-      {{"-h"}, 64, "", UsageError("-h")},
-      {{"--HELP"}, 64, "", UsageError("--HELP")},
-      {{"--help=all"}, 64, "", UsageError("--help=all")},
-      {{"--"}, 64, "", UsageError("--")},
-      {{""}, 64, "", UsageError("")},
-      {{"answers.txt"}, 64, "", UsageError("answers.txt")},
+      {{"--version"}, 0, "zarn-setup " ZARN_SETUP_VERSION "\n", ""},
+      {{"--x"}, 64, "", Unknown("--x")},
   };
   for (const auto& row : kRows) {
-    std::string args;
-    for (std::string_view arg : row.args) args += "[" + std::string(arg) + "]";
-    StringConsole console(kInput);
-    EXPECT_EQ(row.status, HandleArguments(console, row.args)) << args;
-    EXPECT_EQ(row.output, console.output()) << args;
-    EXPECT_EQ(row.errors, console.errors()) << args;
-    EXPECT_EQ(kInput, console.unread()) << args;
+    StringConsole console(input);
+    EXPECT_EQ(row.status, AnswerWithoutInstalling(console, ParseCommandLine(row.args)))
+        << Shown(row.args);
+    EXPECT_EQ(row.output, console.output()) << Shown(row.args);
+    EXPECT_EQ(row.errors, console.errors()) << Shown(row.args);
+    EXPECT_EQ(input, console.unread()) << Shown(row.args);
   }
 }
 
-TEST(HandleArguments, UsageTextFitsATerminal) {
+TEST(AnswerWithoutInstalling, UsageTextFitsATerminal) {
   size_t start = 0;
   for (size_t end = kUsageText.find('\n'); end != std::string_view::npos;
        start = end + 1, end = kUsageText.find('\n', start)) {

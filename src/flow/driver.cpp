@@ -1,17 +1,13 @@
 #include "flow/driver.h"
 
-#include <vector>
-
 #include "console/line_input.h"
-#include "output/install_answers.h"
+#include "flow/next_steps.h"
 #include "interview/address_questions.h"
 #include "interview/as2_name_question.h"
 #include "interview/certificate_questions.h"
 #include "interview/notify_address_question.h"
-#include "output/agent_config.h"
-#include "output/agent_dirs.h"
-#include "output/test_server_config.h"
-#include "output/work_orders.h"
+#include "output/install_answers.h"
+#include "output/render.h"
 
 namespace {
 
@@ -20,6 +16,8 @@ constexpr std::string_view kComplete = "\n\n **** Configuration Complete **** \n
 constexpr std::string_view kIncomplete = "\n\n **** Configuration Incomplete **** \n\n";
 constexpr std::string_view kInputEnded =
     "\nzarn-setup: input ended before the configuration was complete; nothing was written\n";
+constexpr std::string_view kWaiting =
+    "zarn-setup: another run is writing in this directory; waiting for it to finish\n";
 
 void Interview(Console& console, InstallAnswers& answers) {
   AskAs2Name(console, answers.as2Name);
@@ -31,16 +29,25 @@ void Interview(Console& console, InstallAnswers& answers) {
   AskCertSubject(console, answers.stateCode, answers.city, answers.organization);
 }
 
-// Reports each failure of an output step; returns whether the step succeeded whole.
-bool Report(Console& console, const std::vector<Status>& failures) {
-  for (const Status& failure : failures) {
+// Applies the rendered set and reports the outcome; returns the exit status.
+int Commit(Console& console, Platform& platform, const InstallAnswers& answers) {
+  CommitResult result =
+      platform.Commit(RenderInstall(answers), [&console] { console.PrintError(kWaiting); });
+  for (const Status& failure : result.failures) {
     console.PrintError("zarn-setup: " + failure.ToString() + "\n");
   }
-  return failures.empty();
-}
-
-bool Report(Console& console, const Status& status) {
-  return Report(console, status.ok() ? std::vector<Status>{} : std::vector<Status>{status});
+  if (!result.failures.empty()) {
+    console.Print(kIncomplete);
+    return kExitIncomplete;
+  }
+  for (const std::string& backup : result.backups) {
+    const std::string replaced = backup.substr(0, backup.size() - kBackupSuffix.size());
+    console.Print("\nThe " + replaced + " it replaced held other lines; it is kept as " + backup +
+                  "\n");
+  }
+  console.Print(kComplete);
+  console.Print(NextSteps(answers));
+  return kExitDone;
 }
 
 }  // namespace
@@ -57,31 +64,42 @@ void GetInstallDir(Console& console, Platform& platform, std::string& installDir
   console.Print("\n");
 }
 
-int RunSetup(Console& console, Platform& platform) {
-  InstallAnswers answers;
+namespace {
+
+// `taken` is null for the interview.
+int Run(Console& console, Platform& platform, InstallAnswers answers,
+        const std::string_view* taken) {
   GetInstallDir(console, platform, answers.installDir);
-  try {
-    Interview(console, answers);
-  } catch (const InputEnded&) {
-    console.PrintError(kInputEnded);
-    return kExitInputEnded;
+  // A directory the run cannot write in is said before a single question is asked.
+  if (Status opened = platform.OpenInstallDir(); !opened.ok()) {
+    console.PrintError("zarn-setup: " + opened.ToString() + "\n");
+    return kExitIncomplete;
+  }
+  if (taken != nullptr) {
+    console.Print(*taken);
+  } else {
+    try {
+      Interview(console, answers);
+    } catch (const InputEnded&) {
+      console.PrintError(kInputEnded);
+      return kExitInputEnded;
+    } catch (const InputFailed& failure) {
+      console.PrintError("\nzarn-setup: cannot read standard input: " + failure.reason +
+                         "; nothing was written\n");
+      return kExitInputEnded;
+    }
   }
   answers.commonName = answers.as2Name;
+  return Commit(console, platform, answers);
+}
 
-  // Every step is attempted even when an earlier one failed, so that everything that can be
-  // written is written.
-  bool complete = true;
-  complete &= Report(console, WriteAgentConfig(platform, answers.as2Name, answers.externalAddress,
-                                               answers.internalAddress, answers.notifyAddress,
-                                               answers.testCertName, answers.partnerCertName));
-  complete &=
-      Report(console, WriteTestServerConfig(platform, answers.as2Name, answers.externalAddress,
-                                            answers.notifyAddress, answers.testCertName));
-  complete &= Report(console, CreateAgentDirs(platform, answers.as2Name, answers.installDir));
-  complete &= Report(
-      console, WriteWorkOrders(platform, answers.as2Name, answers.installDir, answers.testCertName,
-                               answers.partnerCertName, answers.stateCode, answers.city,
-                               answers.organization, answers.commonName));
-  console.Print(complete ? kComplete : kIncomplete);
-  return complete ? kExitDone : kExitIncomplete;
+}  // namespace
+
+int RunSetup(Console& console, Platform& platform, InstallAnswers answers) {
+  return Run(console, platform, std::move(answers), nullptr);
+}
+
+int RunSetupAnswered(Console& console, Platform& platform, InstallAnswers answers,
+                     std::string_view taken) {
+  return Run(console, platform, std::move(answers), &taken);
 }

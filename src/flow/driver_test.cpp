@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <map>
 
 #include "console/string_console.h"
 #include "platform/fake_platform.h"
@@ -15,44 +16,44 @@ const std::string kAnswers =
 const std::string kComplete = "\n\n **** Configuration Complete **** \n\n";
 const std::string kIncomplete = "\n\n **** Configuration Incomplete **** \n\n";
 
-// What a complete run asks of the platform, in order, below `prefix`.
-std::vector<std::string> Operations(const std::string& prefix) {
+// What a complete run hands the platform, in order: the configuration files, the tree parents
+// first, then the work orders, all below the installation directory.
+std::vector<std::string> Operations() {
   std::vector<std::string> operations = {"write zarnagent.cfg", "write SendToTovakServer.cfg"};
   for (const char* dir :
        {"error", "log", "notice", "pki", "receipt", "inbox", "inbox/ACME01", "inbox/08925485US00",
         "outbox", "outbox/tovak", "outbox/08925485US00", "workorder"}) {
-    operations.push_back("mkdir " + prefix + dir);
+    operations.push_back(std::string("mkdir ") + dir);
   }
   for (const char* file :
        {"test1.wo", "test2.wo", "test3.wo", "test4.wo", "test5.wo", "addkeys.wo", "exportkeys.wo",
         "addkeys2.wo", "exportkeys2.wo", "tovak.wo", "rararar.wo"}) {
-    operations.push_back("write " + prefix + "workorder/" + file);
+    operations.push_back(std::string("write workorder/") + file);
   }
   return operations;
 }
 
-// The configuration files go into the current directory before any directory is made, and the
-// tree before the work orders. A current directory too long for a field is reported and every
-// path is then relative.
-TEST(RunSetup, AsksEverythingThenWritesInOrder) {
+// One commit after the whole interview. A current directory too long for a field is reported;
+// the files still go below the installation directory, which the platform holds open.
+TEST(RunSetup, AsksEverythingThenCommitsOnce) {
   static const struct {
     std::string current_dir;
-    std::string prefix;
     std::string errors;
   } kRows[] = {
-      {"/agent", "/agent/", ""},
-      {"/" + std::string(198, 'd'), "/" + std::string(198, 'd') + "/", ""},
-      {"/" + std::string(199, 'd'), "", "_getcwd error: Numerical result out of range\n"},
+      {"/agent", ""},
+      {"/" + std::string(198, 'd'), ""},
+      {"/" + std::string(199, 'd'), "_getcwd error: Numerical result out of range\n"},
   };
   for (const auto& row : kRows) {
     StringConsole console(kAnswers);
     FakePlatform platform;
     platform.current_dir = row.current_dir;
     EXPECT_EQ(kExitDone, RunSetup(console, platform)) << row.current_dir;
-    EXPECT_EQ(Operations(row.prefix), platform.operations) << row.current_dir;
+    EXPECT_EQ(Operations(), platform.operations) << row.current_dir;
+    EXPECT_EQ(1, platform.commits);
     EXPECT_EQ(row.errors, console.errors());
     EXPECT_EQ("", console.unread());
-    EXPECT_TRUE(console.output().ends_with(kComplete));
+    EXPECT_NE(std::string::npos, console.output().find(kComplete + "Next steps:\n"));
     EXPECT_EQ(row.errors.empty(),
               console.output().starts_with("\nInstalling in - " + row.current_dir + "\n"));
   }
@@ -62,27 +63,57 @@ TEST(RunSetup, InputEndingEarlyTouchesNothing) {
   StringConsole console(kAnswers.substr(0, kAnswers.size() - 5));
   FakePlatform platform;
   EXPECT_EQ(kExitInputEnded, RunSetup(console, platform));
-  EXPECT_TRUE(platform.operations.empty());
+  EXPECT_EQ(0, platform.commits);
   EXPECT_EQ(
       "\nzarn-setup: input ended before the configuration was complete; nothing was written\n",
       console.errors());
   EXPECT_EQ(std::string::npos, console.output().find("Configuration"));
 }
 
-TEST(RunSetup, ReportsEachFailureAndStillRunsEveryStep) {
+TEST(RunSetup, ADirectoryThatCannotBeWrittenIsSaidBeforeAnyQuestion) {
   StringConsole console(kAnswers);
   FakePlatform platform;
-  platform.Fail("zarnagent.cfg", EACCES);
-  platform.Fail("/agent/inbox/ACME01", ENOSPC);
-  platform.Fail("/agent/workorder/tovak.wo", EROFS);
+  platform.open_error = EACCES;
   EXPECT_EQ(kExitIncomplete, RunSetup(console, platform));
-  EXPECT_EQ(Operations("/agent/"), platform.operations);
+  EXPECT_EQ("\nInstalling in - /agent\n", console.output());
+  EXPECT_EQ("zarn-setup: cannot write in the current directory: Permission denied\n",
+            console.errors());
+  EXPECT_EQ(kAnswers, console.unread());
+  EXPECT_EQ(0, platform.commits);
+}
+
+TEST(RunSetup, ReportsEveryFailureAndReplacesNothing) {
+  StringConsole console(kAnswers);
+  FakePlatform platform;
+  platform.files["zarnagent.cfg"] = "old";
+  platform.Fail("zarnagent.cfg", EACCES);
+  platform.Fail("inbox/ACME01", ENOSPC);
+  platform.Fail("workorder/tovak.wo", EROFS);
+  EXPECT_EQ(kExitIncomplete, RunSetup(console, platform));
+  EXPECT_EQ(Operations(), platform.operations);
   EXPECT_EQ(
       "zarn-setup: cannot write 'zarnagent.cfg': Permission denied\n"
-      "zarn-setup: cannot create directory '/agent/inbox/ACME01': No space left on device\n"
-      "zarn-setup: cannot write '/agent/workorder/tovak.wo': Read-only file system\n",
+      "zarn-setup: cannot create directory 'inbox/ACME01': No space left on device\n"
+      "zarn-setup: cannot write 'workorder/tovak.wo': Read-only file system\n",
       console.errors());
   EXPECT_TRUE(console.output().ends_with(kIncomplete));
+  EXPECT_EQ((std::map<std::string, std::string>{{"zarnagent.cfg", "old"}}), platform.files);
+}
+
+TEST(RunSetup, SaysWhenAnEditedConfigurationIsKept) {
+  for (bool edited : {false, true}) {
+    FakePlatform platform;
+    StringConsole first(kAnswers);
+    ASSERT_EQ(kExitDone, RunSetup(first, platform));
+    if (edited) platform.files["zarnagent.cfg"] += "<command>set -tr600s</command>\r\n";
+    StringConsole second(kAnswers);
+    ASSERT_EQ(kExitDone, RunSetup(second, platform));
+    const std::string kept =
+        "\nThe zarnagent.cfg it replaced held other lines; it is kept as zarnagent.cfg.bak\n" +
+        kComplete;
+    EXPECT_EQ(edited, second.output().find(kept) != std::string::npos) << edited;
+    EXPECT_EQ(edited, platform.files.count("zarnagent.cfg.bak") == 1) << edited;
+  }
 }
 
 }  // namespace

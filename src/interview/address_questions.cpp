@@ -60,7 +60,11 @@ void AskAddress(Console& console, const AddressTexts& texts, std::string& addres
   } else {
     AskUrl(console, texts.url, UrlScheme::kHostOnly, address);
   }
-  address += ":" + AskPort(console, texts.port_prompt, texts.port_error) + "/";
+  // Appended piece by piece: "literal" + a temporary string draws a false -Wrestrict warning
+  // from GCC 12's library headers at -O2.
+  address += ':';
+  address += AskPort(console, texts.port_prompt, texts.port_error);
+  address += '/';
 }
 
 }  // namespace

@@ -62,5 +62,8 @@ void AskNotifyAddress(Console& console, std::string& notifyAddress) {
                       });
       return;
   }
-  notifyAddress += ":" + AskPort(console, kPortPrompt, kPortError) + "/";
+  // Piece by piece, as for the other addresses (a false -Wrestrict warning otherwise).
+  notifyAddress += ':';
+  notifyAddress += AskPort(console, kPortPrompt, kPortError);
+  notifyAddress += '/';
 }

@@ -48,17 +48,6 @@ constexpr std::string_view kTemplate[] = {
 
 }  // namespace
 
-Status WriteAgentConfig(Platform& platform, const std::string& as2Name,
-                        const std::string& externalAddress, const std::string& internalAddress,
-                        const std::string& notifyAddress, const std::string& testCertName,
-                        const std::string& partnerCertName) {
-  const TemplateValues values = {
-      {"as2Name", as2Name},
-      {"externalAddress", externalAddress},
-      {"internalAddress", internalAddress},
-      {"notifyAddress", notifyAddress},
-      {"testCertName", testCertName},
-      {"partnerCertName", partnerCertName},
-  };
-  return WriteTemplateFile(platform, kFileName, kTemplate, values);
+void WriteAgentConfig(const InstallAnswers& answers, InstallSet& set) {
+  WriteTemplateFile(set, {kFileName}, kTemplate, AnswerValues(answers), /*keep_backup=*/true);
 }

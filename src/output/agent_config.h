@@ -1,11 +1,8 @@
 #pragma once
 
-#include <string>
+#include "output/install_answers.h"
+#include "platform/install_set.h"
 
-#include "platform/platform.h"
-
-/// Writes the agent's configuration file, "zarnagent.cfg", into the current directory.
-Status WriteAgentConfig(Platform& platform, const std::string& as2Name,
-                        const std::string& externalAddress, const std::string& internalAddress,
-                        const std::string& notifyAddress, const std::string& testCertName,
-                        const std::string& partnerCertName);
+/// Adds the agent's configuration file, "zarnagent.cfg", to `set`, in the installation directory.
+/// The operator may have edited the file it replaces, so a differing one is kept as a backup.
+void WriteAgentConfig(const InstallAnswers& answers, InstallSet& set);

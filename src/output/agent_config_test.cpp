@@ -3,21 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "output/golden_files.h"
 #include "output/trading_identities.h"
-#include "platform/fake_platform.h"
 
 namespace {
 
 std::string Write(const InstallAnswers& a) {
-  FakePlatform platform;
-  EXPECT_TRUE(WriteAgentConfig(platform, a.as2Name, a.externalAddress, a.internalAddress,
-                               a.notifyAddress, a.testCertName, a.partnerCertName)
-                  .ok());
-  EXPECT_EQ(std::vector<std::string>{"zarnagent.cfg"}, platform.files_written);
-  return platform.files["zarnagent.cfg"];
+  InstallSet set;
+  WriteAgentConfig(a, set);
+  EXPECT_EQ(std::vector<std::string>{"write zarnagent.cfg"}, OperationsOf(set));
+  // The operator may have edited the file this one replaces.
+  EXPECT_TRUE(set.entries.at(0).keep_backup);
+  return set.entries.at(0).contents;
 }
 
 TEST(WriteAgentConfig, MatchesTheGoldenFileForTheStandardAnswers) {
@@ -82,11 +80,19 @@ TEST(WriteAgentConfig, EveryAnswerSetGivesThirtyFiveLinesOfTheExpectedSize) {
   }
 }
 
-TEST(WriteAgentConfig, ReturnsWhyTheFileCouldNotBeWritten) {
-  FakePlatform platform;
-  platform.Fail("zarnagent.cfg", EACCES);
-  EXPECT_EQ("cannot write 'zarnagent.cfg': Permission denied",
-            WriteAgentConfig(platform, "ACME01", "", "", "", "", "").ToString());
+TEST(WriteAgentConfig, NamesTheReceivingUrlsTheSiteGave) {
+  InstallAnswers a = StandardFields();
+  a.testServerUrl = "https://tovak.example/as2";
+  a.partnerUrl = "http://partner.example:5080/in";
+  const std::vector<std::string> lines = StoredLines(Write(a));
+  EXPECT_EQ(
+      "<command>addpair ACME01 TOVAKAS2TEST https://tovak.example/as2 "
+      "http://192.168.1.20:4081/ ACME01 inbox </command>",
+      lines.at(12));
+  EXPECT_EQ(
+      "<command>addpair ACME01 08925485US00 http://partner.example:5080/in  "
+      "http://203.0.113.5:4080/ ACME01 inbox\\08925485US00</command>",
+      lines.at(22));
 }
 
 }  // namespace

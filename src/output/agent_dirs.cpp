@@ -2,17 +2,13 @@
 
 #include <string_view>
 
-#include "output/trading_identities.h"
-
-Status MakeAgentDir(Platform& platform, const std::string& base, const std::string& name,
-                    const std::string& sub) {
-  std::string path = Platform::JoinPath(base, name);
-  if (!sub.empty()) path = Platform::JoinPath(path, sub);
-  return platform.MakeDir(path);
+void MakeAgentDir(InstallSet& set, const std::string& name, const std::string& sub) {
+  RelativePath path = {name};
+  if (!sub.empty()) path.push_back(sub);
+  set.AddDirectory(std::move(path));
 }
 
-std::vector<Status> CreateAgentDirs(Platform& platform, const std::string& as2Name,
-                                    const std::string& installDir) {
+void CreateAgentDirs(const InstallAnswers& answers, InstallSet& set) {
   struct Dir {
     const char* name;
     std::string_view sub;
@@ -25,17 +21,12 @@ std::vector<Status> CreateAgentDirs(Platform& platform, const std::string& as2Na
       {"pki", ""},
       {"receipt", ""},
       {"inbox", ""},
-      {"inbox", as2Name},
+      {"inbox", answers.as2Name},
       {"inbox", PARTNER_AS2_ID},
       {"outbox", ""},
       {"outbox", "tovak"},
       {"outbox", PARTNER_AS2_ID},
       {"workorder", ""},
   };
-  std::vector<Status> failures;
-  for (const Dir& dir : dirs) {
-    Status status = MakeAgentDir(platform, installDir, dir.name, std::string(dir.sub));
-    if (!status.ok()) failures.push_back(status);
-  }
-  return failures;
+  for (const Dir& dir : dirs) MakeAgentDir(set, dir.name, std::string(dir.sub));
 }

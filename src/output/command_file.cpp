@@ -1,7 +1,8 @@
 #include "output/command_file.h"
 
-void CommandFile::Open(const std::string& path) {
-  path_ = path;
+void CommandFile::Open(RelativePath path, bool keep_backup) {
+  path_ = std::move(path);
+  keep_backup_ = keep_backup;
   contents_.clear();
   open_ = true;
 }
@@ -14,8 +15,8 @@ void CommandFile::Write(std::string_view text) {
   }
 }
 
-Status CommandFile::Close() {
-  if (!open_) return Status::Ok();
+void CommandFile::Close() {
+  if (!open_) return;
   open_ = false;
-  return platform_.WriteFile(path_, contents_);
+  set_.AddFile(std::move(path_), std::move(contents_), keep_backup_);
 }

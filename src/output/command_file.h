@@ -3,28 +3,28 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/install_set.h"
 
-/// Writer of one command file: a text file whose every line ends with CR LF. Fragments collect
-/// in memory, each line feed stored as CR LF and every other byte as it is; Close replaces the
-/// file atomically, so a failed write leaves the old file whole.
+/// Writer of one command file into an install set: a text file whose every line ends with CR LF.
+/// Fragments collect in memory, each line feed stored as CR LF and every other byte as it is;
+/// Close adds the whole file to the set, which the platform later commits with the rest.
 class CommandFile {
  public:
-  explicit CommandFile(Platform& platform) : platform_(platform) {}
+  explicit CommandFile(InstallSet& set) : set_(set) {}
   CommandFile(const CommandFile&) = delete;
   CommandFile& operator=(const CommandFile&) = delete;
-  /// Closes a file still open; its status is lost.
   ~CommandFile() { Close(); }
 
-  void Open(const std::string& path);
+  /// `keep_backup`: a differing file that this one replaces is kept as "<name>.bak".
+  void Open(RelativePath path, bool keep_backup = false);
   void Write(std::string_view text);
-  /// Stores the file. Returns why it could not be stored, or OK; on a writer that is not open,
-  /// OK and nothing happens.
-  Status Close();
+  /// Adds the file to the set; on a writer that is not open, nothing happens.
+  void Close();
 
  private:
-  Platform& platform_;
+  InstallSet& set_;
   bool open_ = false;
-  std::string path_;
+  bool keep_backup_ = false;
+  RelativePath path_;
   std::string contents_;
 };

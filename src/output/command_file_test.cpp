@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <vector>
 
-#include "platform/fake_platform.h"
+#include "platform/install_set.h"
 
 namespace {
 
@@ -31,45 +30,40 @@ TEST(CommandFile, StoresEachLineFeedAsCrLfAndEveryOtherByteAsItIs) {
       {{}, ""},
   };
   for (const auto& row : kRows) {
-    FakePlatform platform;
-    CommandFile file(platform);
-    file.Open("out.cfg");
+    InstallSet set;
+    CommandFile file(set);
+    file.Open({"out.cfg"});
     for (const std::string& fragment : row.fragments) file.Write(fragment);
-    EXPECT_TRUE(file.Close().ok());
-    EXPECT_EQ(row.stored, platform.files["out.cfg"]) << row.stored;
+    file.Close();
+    ASSERT_EQ(1u, set.entries.size());
+    EXPECT_EQ(row.stored, set.entries[0].contents) << row.stored;
   }
 }
 
-TEST(CommandFile, StoresTheFileOnceAtCloseOrWhenItGoes) {
-  FakePlatform platform;
+TEST(CommandFile, AddsTheFileOnceAtCloseOrWhenItGoes) {
+  InstallSet set;
   {
-    CommandFile file(platform);
+    CommandFile file(set);
     file.Write("before open\n");
-    file.Open("closed.cfg");
+    file.Open({"closed.cfg"}, /*keep_backup=*/true);
     file.Write("kept\n");
-    EXPECT_TRUE(file.Close().ok());
+    file.Close();
     file.Write("after close\n");
-    EXPECT_TRUE(file.Close().ok());
+    file.Close();
   }
   {
-    CommandFile file(platform);
-    file.Open("dropped.cfg");
+    CommandFile file(set);
+    file.Open({"dir", "dropped.cfg"});
     file.Write("kept\n");
   }
-  { CommandFile never_opened(platform); }
-  EXPECT_EQ((std::vector<std::string>{"closed.cfg", "dropped.cfg"}), platform.files_written);
-  EXPECT_EQ("kept\r\n", platform.files["closed.cfg"]);
-  EXPECT_EQ("kept\r\n", platform.files["dropped.cfg"]);
-}
-
-TEST(CommandFile, CloseReturnsWhyTheFileCouldNotBeStored) {
-  FakePlatform platform;
-  platform.Fail("full.cfg", ENOSPC);
-  CommandFile file(platform);
-  file.Open("full.cfg");
-  file.Write("x\n");
-  EXPECT_EQ("cannot write 'full.cfg': No space left on device", file.Close().ToString());
-  EXPECT_EQ(0u, platform.files.count("full.cfg"));
+  { CommandFile never_opened(set); }
+  ASSERT_EQ(2u, set.entries.size());
+  EXPECT_EQ((RelativePath{"closed.cfg"}), set.entries[0].path);
+  EXPECT_EQ("kept\r\n", set.entries[0].contents);
+  EXPECT_TRUE(set.entries[0].keep_backup);
+  EXPECT_EQ((RelativePath{"dir", "dropped.cfg"}), set.entries[1].path);
+  EXPECT_EQ("kept\r\n", set.entries[1].contents);
+  EXPECT_FALSE(set.entries[1].keep_backup);
 }
 
 }  // namespace

@@ -4,13 +4,14 @@
 // the golden files written by hand for it.
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "output/install_answers.h"
-#include "platform/status.h"
+#include "platform/platform.h"
 
 /// The answers of the standard answer set, as the interview stores them.
 inline InstallAnswers StandardFields() {
@@ -51,9 +52,22 @@ inline std::vector<std::string> StoredLines(const std::string& contents) {
   return lines;
 }
 
-/// Each status as its text, in order.
-inline std::vector<std::string> StatusTexts(const std::vector<Status>& statuses) {
-  std::vector<std::string> texts;
-  for (const Status& status : statuses) texts.push_back(status.ToString());
-  return texts;
+/// The files of `set`, by the path messages show.
+inline std::map<std::string, std::string> FilesOf(const InstallSet& set) {
+  std::map<std::string, std::string> files;
+  for (const InstallEntry& entry : set.entries) {
+    if (entry.kind == InstallEntry::Kind::kFile)
+      files[Platform::DisplayPath(entry.path)] = entry.contents;
+  }
+  return files;
+}
+
+/// Every entry of `set` in order, "mkdir <path>" or "write <path>", as FakePlatform records them.
+inline std::vector<std::string> OperationsOf(const InstallSet& set) {
+  std::vector<std::string> operations;
+  for (const InstallEntry& entry : set.entries) {
+    operations.push_back((entry.kind == InstallEntry::Kind::kDirectory ? "mkdir " : "write ") +
+                         Platform::DisplayPath(entry.path));
+  }
+  return operations;
 }

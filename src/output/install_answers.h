@@ -2,7 +2,9 @@
 
 #include <string>
 
-/// The answer set of one run, owned by the driver. Every field starts empty. Each answer is at
+#include "output/trading_identities.h"
+
+/// The answer set of one run, owned by the driver. Every answer field starts empty and holds at
 /// most 199 bytes as typed; values composed from answers may be longer.
 struct InstallAnswers {
   std::string installDir;
@@ -16,4 +18,8 @@ struct InstallAnswers {
   std::string stateCode;  // At most two characters.
   std::string city;
   std::string organization;
+  // The receiving endpoints of the two relationships: the placeholders unless a site names its
+  // real ones.
+  std::string testServerUrl{TEST_SERVER_URL};
+  std::string partnerUrl{PARTNER_URL};
 };

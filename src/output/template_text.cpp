@@ -19,8 +19,6 @@ const TemplateValues& TradingIdentityValues() {
   static const TemplateValues values = {
       {"TEST_SERVER_AS2_ID", TEST_SERVER_AS2_ID},
       {"PARTNER_AS2_ID", PARTNER_AS2_ID},
-      {"TEST_SERVER_URL", TEST_SERVER_URL},
-      {"PARTNER_URL", PARTNER_URL},
   };
   return values;
 }
@@ -51,10 +49,26 @@ std::string FillTemplate(std::string_view line, const TemplateValues& values) {
   return text;
 }
 
-Status WriteTemplateFile(Platform& platform, const std::string& path,
-                         std::span<const std::string_view> lines, const TemplateValues& values) {
-  CommandFile file(platform);
-  file.Open(path);
+TemplateValues AnswerValues(const InstallAnswers& answers) {
+  return {
+      {"as2Name", answers.as2Name},
+      {"externalAddress", answers.externalAddress},
+      {"internalAddress", answers.internalAddress},
+      {"notifyAddress", answers.notifyAddress},
+      {"testCertName", answers.testCertName},
+      {"partnerCertName", answers.partnerCertName},
+      {"commonName", answers.commonName},
+      {"stateCode", answers.stateCode},
+      {"city", answers.city},
+      {"organization", answers.organization},
+      {"TEST_SERVER_URL", answers.testServerUrl},
+      {"PARTNER_URL", answers.partnerUrl},
+  };
+}
+
+void WriteTemplateFile(InstallSet& set, RelativePath path, std::span<const std::string_view> lines,
+                       const TemplateValues& values, bool keep_backup) {
+  CommandFile file(set);
+  file.Open(std::move(path), keep_backup);
   for (std::string_view line : lines) file.Write(FillTemplate(line, values) + "\n");
-  return file.Close();
 }

@@ -30,10 +30,13 @@ TEST(FillTemplate, InsertsEachValueOnceAndByteForByte) {
 }
 
 TEST(FillTemplate, KnowsTheFixedTradingIdentities) {
-  EXPECT_EQ(
-      std::string(TEST_SERVER_AS2_ID) + " " + std::string(TEST_SERVER_URL) + " " +
-          std::string(PARTNER_AS2_ID) + " " + std::string(PARTNER_URL),
-      FillTemplate("{TEST_SERVER_AS2_ID} {TEST_SERVER_URL} {PARTNER_AS2_ID} {PARTNER_URL}", {}));
+  EXPECT_EQ(std::string(TEST_SERVER_AS2_ID) + " " + std::string(PARTNER_AS2_ID),
+            FillTemplate("{TEST_SERVER_AS2_ID} {PARTNER_AS2_ID}", {}));
+  // The receiving URLs are answers a site may give; the placeholders are their defaults.
+  const InstallAnswers answers;
+  const TemplateValues defaults = AnswerValues(answers);
+  EXPECT_EQ(std::string(TEST_SERVER_URL) + " " + std::string(PARTNER_URL),
+            FillTemplate("{TEST_SERVER_URL} {PARTNER_URL}", defaults));
   EXPECT_EQ("TOVAKAS2TEST", TEST_SERVER_AS2_ID);
   EXPECT_EQ("08925485US00", PARTNER_AS2_ID);
   // The agent takes a receiving endpoint only in this form.

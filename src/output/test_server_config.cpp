@@ -24,14 +24,6 @@ constexpr std::string_view kTemplate[] = {
 
 }  // namespace
 
-Status WriteTestServerConfig(Platform& platform, const std::string& as2Name,
-                             const std::string& externalAddress, const std::string& notifyAddress,
-                             const std::string& testCertName) {
-  const TemplateValues values = {
-      {"as2Name", as2Name},
-      {"externalAddress", externalAddress},
-      {"notifyAddress", notifyAddress},
-      {"testCertName", testCertName},
-  };
-  return WriteTemplateFile(platform, kFileName, kTemplate, values);
+void WriteTestServerConfig(const InstallAnswers& answers, InstallSet& set) {
+  WriteTemplateFile(set, {kFileName}, kTemplate, AnswerValues(answers));
 }

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <string>
+#include "output/install_answers.h"
+#include "platform/install_set.h"
 
-#include "platform/platform.h"
-
-/// Writes the pairing file for the test server's operators, "SendToTovakServer.cfg", into the
-/// current directory.
-Status WriteTestServerConfig(Platform& platform, const std::string& as2Name,
-                             const std::string& externalAddress, const std::string& notifyAddress,
-                             const std::string& testCertName);
+/// Adds the pairing file for the test server's operators, "SendToTovakServer.cfg", to `set`, in
+/// the installation directory.
+void WriteTestServerConfig(const InstallAnswers& answers, InstallSet& set);

@@ -2,21 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 #include "output/golden_files.h"
 #include "output/trading_identities.h"
-#include "platform/fake_platform.h"
 
 namespace {
 
 std::string Write(const InstallAnswers& a) {
-  FakePlatform platform;
-  EXPECT_TRUE(
-      WriteTestServerConfig(platform, a.as2Name, a.externalAddress, a.notifyAddress, a.testCertName)
-          .ok());
-  EXPECT_EQ(std::vector<std::string>{"SendToTovakServer.cfg"}, platform.files_written);
-  return platform.files["SendToTovakServer.cfg"];
+  InstallSet set;
+  WriteTestServerConfig(a, set);
+  EXPECT_EQ(std::vector<std::string>{"write SendToTovakServer.cfg"}, OperationsOf(set));
+  EXPECT_FALSE(set.entries.at(0).keep_backup);
+  return set.entries.at(0).contents;
 }
 
 TEST(WriteTestServerConfig, MatchesTheGoldenFileForTheStandardAnswers) {
@@ -57,13 +53,6 @@ TEST(WriteTestServerConfig, EveryAnswerSetGivesTenLinesOfTheExpectedSize) {
               stored.size())
         << row.text;
   }
-}
-
-TEST(WriteTestServerConfig, ReturnsWhyTheFileCouldNotBeWritten) {
-  FakePlatform platform;
-  platform.Fail("SendToTovakServer.cfg", EROFS);
-  EXPECT_EQ("cannot write 'SendToTovakServer.cfg': Read-only file system",
-            WriteTestServerConfig(platform, "ACME01", "", "", "").ToString());
 }
 
 }  // namespace

@@ -42,32 +42,14 @@ constexpr WorkOrder kWorkOrders[] = {
 
 }  // namespace
 
-std::vector<Status> WriteWorkOrders(Platform& platform, const std::string& as2Name,
-                                    const std::string& installDir, const std::string& testCertName,
-                                    const std::string& partnerCertName,
-                                    const std::string& stateCode, const std::string& city,
-                                    const std::string& organization,
-                                    const std::string& commonName) {
-  const TemplateValues values = {
-      {"as2Name", as2Name},
-      {"testCertName", testCertName},
-      {"partnerCertName", partnerCertName},
-      {"stateCode", stateCode},
-      {"city", city},
-      {"organization", organization},
-      {"commonName", commonName},
-  };
-  const std::string dir = Platform::JoinPath(installDir, "workorder");
-  std::vector<Status> failures;
+void WriteWorkOrders(const InstallAnswers& answers, InstallSet& set) {
+  const TemplateValues values = AnswerValues(answers);
   for (const WorkOrder& order : kWorkOrders) {
     const std::string_view shape_a[] = {"<xml>",       "", order.comment, "",
                                         order.command, "", "</xml>"};
     const std::string_view shape_b[] = {"<xml>", "", order.comment, order.command, "", "</xml>"};
     std::span<const std::string_view> lines = shape_a;
     if (order.shape == Shape::kB) lines = shape_b;
-    Status status =
-        WriteTemplateFile(platform, Platform::JoinPath(dir, order.file_name), lines, values);
-    if (!status.ok()) failures.push_back(status);
+    WriteTemplateFile(set, {"workorder", order.file_name}, lines, values);
   }
-  return failures;
 }

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <map>
 
 #include "output/golden_files.h"
-#include "platform/fake_platform.h"
 
 namespace {
 
@@ -32,22 +31,24 @@ size_t ExpectedSize(const Order& order, const InstallAnswers& a) {
   return size;
 }
 
-std::vector<Status> Write(FakePlatform& platform, const InstallAnswers& a) {
-  return WriteWorkOrders(platform, a.as2Name, a.installDir, a.testCertName, a.partnerCertName,
-                         a.stateCode, a.city, a.organization, a.commonName);
+// The work orders rendered for `a`, by path.
+std::map<std::string, std::string> Write(const InstallAnswers& a) {
+  InstallSet set;
+  WriteWorkOrders(a, set);
+  return FilesOf(set);
 }
 
 TEST(WriteWorkOrders, MatchTheGoldenFilesForTheStandardAnswers) {
-  FakePlatform platform;
-  EXPECT_TRUE(Write(platform, StandardFields()).empty());
-  std::vector<std::string> paths;
+  InstallSet set;
+  WriteWorkOrders(StandardFields(), set);
+  std::vector<std::string> operations;
   for (const Order& order : kOrders) {
-    const std::string path = "/agent/workorder/" + order.name;
-    paths.push_back(path);
-    EXPECT_EQ(ReadGolden("workorder/" + order.name), platform.files[path]) << order.name;
-    EXPECT_EQ(ExpectedSize(order, StandardFields()), platform.files[path].size()) << order.name;
+    const std::string path = "workorder/" + order.name;
+    operations.push_back("write " + path);
+    EXPECT_EQ(ReadGolden(path), FilesOf(set)[path]) << order.name;
+    EXPECT_EQ(ExpectedSize(order, StandardFields()), FilesOf(set)[path].size()) << order.name;
   }
-  EXPECT_EQ(paths, platform.files_written);
+  EXPECT_EQ(operations, OperationsOf(set));
 }
 
 // For answers the golden files do not hold: the size of each work order follows from the
@@ -63,56 +64,22 @@ TEST(WriteWorkOrders, EveryAnswerSetGivesTheExpectedShapesAndSizes) {
   InstallAnswers empty;
   empty.installDir = "/agent";
   for (const InstallAnswers& a : {odd, empty}) {
-    FakePlatform platform;
-    EXPECT_TRUE(Write(platform, a).empty());
+    std::map<std::string, std::string> files = Write(a);
     for (const Order& order : kOrders) {
-      const std::string& stored = platform.files["/agent/workorder/" + order.name];
+      const std::string& stored = files["workorder/" + order.name];
       EXPECT_EQ(ExpectedSize(order, a), stored.size()) << order.name;
       EXPECT_EQ(order.lines, StoredLines(stored).size()) << order.name;
       EXPECT_TRUE(stored.starts_with("<xml>\r\n\r\n#")) << order.name;
       EXPECT_TRUE(stored.ends_with("</command>\r\n\r\n</xml>\r\n")) << order.name;
     }
   }
-  FakePlatform platform;
-  Write(platform, odd);
+  std::map<std::string, std::string> files = Write(odd);
   EXPECT_EQ("<command>exportkey " + odd.as2Name + " TOVAKAS2TEST O .cer .prv</command>",
-            StoredLines(platform.files["/agent/workorder/exportkeys.wo"]).at(4));
+            StoredLines(files["workorder/exportkeys.wo"]).at(4));
   EXPECT_EQ("<command>addkey " + odd.as2Name +
                 " 08925485US00 O 1024 self C=US;S=T;L=Saint Louis;O=;CN=" + odd.as2Name +
                 "</command>",
-            StoredLines(platform.files["/agent/workorder/addkeys2.wo"]).at(4));
-}
-
-TEST(WriteWorkOrders, PathsAreJoinedWithOneSeparatorAndNeverCut) {
-  static const struct {
-    std::string installDir;
-    std::string first_path;
-  } kRows[] = {
-      {"/agent", "/agent/workorder/test1.wo"},
-      {"", "workorder/test1.wo"},
-      {"/" + std::string(198, 'd'), "/" + std::string(198, 'd') + "/workorder/test1.wo"},
-  };
-  for (const auto& row : kRows) {
-    FakePlatform platform;
-    InstallAnswers answers = StandardFields();
-    answers.installDir = row.installDir;
-    EXPECT_TRUE(Write(platform, answers).empty());
-    EXPECT_EQ(row.first_path, platform.files_written.at(0));
-    EXPECT_EQ(11u, platform.files.size());
-  }
-}
-
-TEST(WriteWorkOrders, ReportsEachFailureAndWritesTheOthers) {
-  FakePlatform platform;
-  platform.Fail("/agent/workorder/test3.wo", EACCES);
-  platform.Fail("/agent/workorder/rararar.wo", ENOSPC);
-  EXPECT_EQ((std::vector<std::string>{
-                "cannot write '/agent/workorder/test3.wo': Permission denied",
-                "cannot write '/agent/workorder/rararar.wo': No space left on device",
-            }),
-            StatusTexts(Write(platform, StandardFields())));
-  EXPECT_EQ(11u, platform.files_written.size());
-  EXPECT_EQ(9u, platform.files.size());
+            StoredLines(files["workorder/addkeys2.wo"]).at(4));
 }
 
 }  // namespace

@@ -9,27 +9,44 @@ Status FakePlatform::CurrentDir(std::string* dir, size_t max_length) {
   return Status::Ok();
 }
 
-Status FakePlatform::MakeDir(const std::string& path) {
-  dirs_made.push_back(path);
-  operations.push_back("mkdir " + path);
-  auto failure = failures_.find(path);
-  if (failure != failures_.end()) {
-    return Status::IoError("cannot create directory '" + path + "'", failure->second);
-  }
-  if (files.count(path) != 0)
-    return Status::IoError("cannot create directory '" + path + "'", ENOTDIR);
-  dirs.insert(path);
+Status FakePlatform::OpenInstallDir() {
+  if (open_error != 0) return Status::IoError("cannot write in the current directory", open_error);
   return Status::Ok();
 }
 
-Status FakePlatform::WriteFile(const std::string& path, const std::string& contents) {
-  files_written.push_back(path);
-  operations.push_back("write " + path);
-  auto failure = failures_.find(path);
-  if (failure != failures_.end()) {
-    return Status::IoError("cannot write '" + path + "'", failure->second);
+CommitResult FakePlatform::Commit(const InstallSet& set, const std::function<void()>&) {
+  ++commits;
+  CommitResult result;
+  std::map<std::string, std::string> staged;
+  for (const InstallEntry& entry : set.entries) {
+    const std::string path = DisplayPath(entry.path);
+    const bool is_dir = entry.kind == InstallEntry::Kind::kDirectory;
+    operations.push_back((is_dir ? "mkdir " : "write ") + path);
+    auto failure = failures_.find(path);
+    int error_number = failure != failures_.end() ? failure->second : 0;
+    if (error_number == 0 && is_dir && files.count(path) != 0) error_number = ENOTDIR;
+    if (error_number == 0 && !is_dir && dirs.count(path) != 0) error_number = EISDIR;
+    if (error_number != 0) {
+      result.failures.push_back(Status::IoError(
+          (is_dir ? "cannot create directory '" : "cannot write '") + path + "'", error_number));
+      continue;
+    }
+    if (is_dir) {
+      dirs.insert(path);
+      continue;
+    }
+    auto old = files.find(path);
+    if (entry.keep_backup && old != files.end() && old->second != entry.contents) {
+      const std::string backup = path + std::string(kBackupSuffix);
+      staged[backup] = old->second;
+      result.backups.push_back(backup);
+    }
+    staged[path] = entry.contents;
   }
-  if (dirs.count(path) != 0) return Status::IoError("cannot write '" + path + "'", EISDIR);
-  files[path] = contents;
-  return Status::Ok();
+  if (!result.failures.empty()) {
+    result.backups.clear();
+    return result;
+  }
+  for (auto& [path, contents] : staged) files[path] = contents;
+  return result;
 }

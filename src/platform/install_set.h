@@ -7,8 +7,11 @@
 /// Components never hold a directory separator.
 using RelativePath = std::vector<std::string>;
 
-/// One file of the installation with its exact bytes.
-struct InstallFile {
+/// One directory or file of the installation; a file with its exact bytes.
+struct InstallEntry {
+  enum class Kind { kDirectory, kFile };
+
+  Kind kind = Kind::kFile;
   RelativePath path;
   std::string contents;
   /// When the file being replaced holds other bytes, keep it as "<name>.bak" (one generation):
@@ -17,10 +20,17 @@ struct InstallFile {
 };
 
 /// Everything one run makes below the installation directory, rendered from the answers before
-/// anything touches the disk: the directories in order of creation, parents first, and the files
-/// in order of writing. A directory with something of the set below it must be a real directory;
-/// one with nothing below it only needs to exist.
+/// anything touches the disk, in the order it is made: a directory comes before everything below
+/// it. A directory with something of the set below it must be a real directory; one with nothing
+/// below it only needs to exist.
 struct InstallSet {
-  std::vector<RelativePath> dirs;
-  std::vector<InstallFile> files;
+  std::vector<InstallEntry> entries;
+
+  void AddDirectory(RelativePath path) {
+    entries.push_back({InstallEntry::Kind::kDirectory, std::move(path), {}, false});
+  }
+  void AddFile(RelativePath path, std::string contents, bool keep_backup = false) {
+    entries.push_back(
+        {InstallEntry::Kind::kFile, std::move(path), std::move(contents), keep_backup});
+  }
 };

@@ -1,76 +1,417 @@
 #include "platform/posix_platform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
+#include <random>
+#include <string_view>
 #include <vector>
 
 namespace {
 
+constexpr std::string_view kTempPrefix = ".zarn-setup-";
+constexpr size_t kTempRandomLength = 6;
+
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
-Status WriteError(const std::string& path, int error_number) {
-  return Status::IoError("cannot write " + Quoted(path), error_number);
+Status WriteError(const RelativePath& path, int error_number) {
+  return Status::IoError("cannot write " + Quoted(Platform::DisplayPath(path)), error_number);
 }
 
-std::string DirName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+Status DirError(const RelativePath& path, int error_number) {
+  return Status::IoError("cannot create directory " + Quoted(Platform::DisplayPath(path)),
+                         error_number);
 }
 
-// Follows a chain of symbolic links to the file they finally name, which need not exist yet.
-// Replacing that file, not the link, keeps the link pointing where it did.
-bool ResolveLinks(const std::string& path, std::string* target, int* error_number) {
-  std::string current = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat info;
-    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-      *target = current;
-      return true;
-    }
-    std::vector<char> buffer(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
-    ssize_t length = readlink(current.c_str(), buffer.data(), buffer.size());
-    if (length < 0) {
-      *error_number = errno;
-      return false;
-    }
-    std::string link(buffer.data(), static_cast<size_t>(length));
-    current = !link.empty() && link.front() == '/' ? link : DirName(current) + "/" + link;
-  }
-  *error_number = ELOOP;
-  return false;
+// The reason a path that must not be followed or must be a plain file is refused.
+const char* KindRefusal(mode_t mode) {
+  if (S_ISLNK(mode)) return "Is a symbolic link, which is not followed";
+  if (S_ISDIR(mode)) return "Is a directory";
+  return "Not a regular file";
 }
 
-bool WriteAll(int fd, const std::string& contents, int* error_number) {
-  const char* data = contents.data();
-  size_t left = contents.size();
-  while (left > 0) {
-    ssize_t written = write(fd, data, left);
+bool IsTempName(std::string_view name) {
+  return name.size() == kTempPrefix.size() + kTempRandomLength && name.starts_with(kTempPrefix);
+}
+
+bool WriteAll(int fd, std::string_view contents, int* error_number) {
+  while (!contents.empty()) {
+    ssize_t written = write(fd, contents.data(), contents.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       *error_number = errno;
       return false;
     }
-    data += written;
-    left -= static_cast<size_t>(written);
+    contents.remove_prefix(static_cast<size_t>(written));
   }
   return true;
 }
 
-mode_t NewFileMode() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+// Whether the open file `fd`, of `size` bytes, holds exactly `contents`.
+bool SameContents(int fd, off_t size, std::string_view contents) {
+  if (static_cast<size_t>(size) != contents.size()) return false;
+  std::string buffer(contents.size() + 1, '\0');
+  size_t got = 0;
+  while (got < buffer.size()) {
+    ssize_t n = pread(fd, buffer.data() + got, buffer.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got == contents.size() && std::string_view(buffer).substr(0, got) == contents;
+}
+
+// Extended attributes, ACLs among them, of `from` onto `to`, where the file system has them and
+// the user may set them.
+void CopyExtendedAttributes(int from, int to) {
+  ssize_t size = flistxattr(from, nullptr, 0);
+  if (size <= 0) return;
+  std::string names(static_cast<size_t>(size), '\0');
+  size = flistxattr(from, names.data(), names.size());
+  if (size <= 0) return;
+  names.resize(static_cast<size_t>(size));
+  for (size_t start = 0; start < names.size();) {
+    const char* name = names.c_str() + start;
+    start += std::string_view(name).size() + 1;
+    ssize_t length = fgetxattr(from, name, nullptr, 0);
+    if (length < 0) continue;
+    std::string value(static_cast<size_t>(length), '\0');
+    length = fgetxattr(from, name, value.data(), value.size());
+    if (length < 0) continue;
+    fsetxattr(to, name, value.data(), static_cast<size_t>(length), 0);
+  }
+}
+
+// Holds SIGINT, SIGTERM, SIGHUP and SIGQUIT while it lives; those that arrived take effect when
+// it goes.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, signal_number);
+    sigprocmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~HeldSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// One file written beside its target, waiting to be renamed over it.
+struct Staged {
+  int dir_fd;
+  std::string temp_name;
+  std::string target_name;
+};
+
+// One commit: the directories opened so far, the files staged, the directories to flush.
+class Committer {
+ public:
+  explicit Committer(int install_dir) { dirs_[{}] = {install_dir, false, ""}; }
+  ~Committer() {
+    for (int fd : opened_) close(fd);
+  }
+  Committer(const Committer&) = delete;
+  Committer& operator=(const Committer&) = delete;
+
+  CommitResult Run(const InstallSet& set);
+
+ private:
+  struct Dir {
+    int fd = -1;         // -1 when it could not be made or opened, or only needs to exist.
+    bool dirty = false;  // A file is renamed into it.
+    std::string reason;  // Why it is unusable, for the entries below it.
+  };
+
+  void MakeDirectory(const RelativePath& path, bool holds_entries, CommitResult& result);
+  void StageFile(const InstallEntry& entry, CommitResult& result);
+  bool StageTemp(int dir_fd, std::string_view contents, const struct stat* old, int old_fd,
+                 std::string* temp_name, int* error_number);
+  bool StageBackup(int dir_fd, const std::string& name, std::string* temp_name, int* error_number);
+  void RemoveLeftovers(int dir_fd);
+  void Discard();
+
+  std::map<RelativePath, Dir> dirs_;
+  std::vector<int> opened_;
+  std::vector<Staged> staged_;
+  std::mt19937 random_{std::random_device{}()};
+};
+
+RelativePath Parent(const RelativePath& path) { return {path.begin(), path.end() - 1}; }
+
+// Whether anything of `set` lies below `dir`.
+bool HoldsEntries(const InstallSet& set, const RelativePath& dir) {
+  for (const InstallEntry& entry : set.entries) {
+    if (entry.path.size() > dir.size() && std::equal(dir.begin(), dir.end(), entry.path.begin())) {
+      return true;
+    }
+  }
+  return false;
+}
+
+CommitResult Committer::Run(const InstallSet& set) {
+  CommitResult result;
+  // Temporary files of a run killed outright are removed under the lock, before this run stages
+  // its own; signals wait until every file is replaced or every temporary file is gone.
+  RemoveLeftovers(dirs_[{}].fd);
+  HeldSignals held;
+  for (const InstallEntry& entry : set.entries) {
+    if (entry.kind == InstallEntry::Kind::kDirectory) {
+      MakeDirectory(entry.path, HoldsEntries(set, entry.path), result);
+    } else {
+      StageFile(entry, result);
+    }
+  }
+  if (!result.failures.empty()) {
+    Discard();
+    result.backups.clear();
+    return result;
+  }
+  for (const Staged& file : staged_) {
+    if (renameat(file.dir_fd, file.temp_name.c_str(), file.dir_fd, file.target_name.c_str()) != 0) {
+      result.failures.push_back(
+          Status::IoError("cannot replace " + Quoted(file.target_name), errno));
+      unlinkat(file.dir_fd, file.temp_name.c_str(), 0);
+    }
+  }
+  // One flush for each directory that files were renamed into. The directories made earlier are
+  // not flushed on their own: the flushes of the files after them carry them on a journaling file
+  // system, and a directory lost in a crash is made again by the next run.
+  for (auto& [path, dir] : dirs_) {
+    if (dir.dirty) fsync(dir.fd);
+  }
+  return result;
+}
+
+void Committer::MakeDirectory(const RelativePath& path, bool holds_entries, CommitResult& result) {
+  Dir& parent = dirs_[Parent(path)];
+  Dir& dir = dirs_[path];
+  const char* name = path.back().c_str();
+  if (parent.fd < 0) {
+    dir.reason = parent.reason;
+    result.failures.push_back(Status::Refused(
+        "cannot create directory " + Quoted(Platform::DisplayPath(path)), parent.reason));
+    return;
+  }
+  auto fail = [&](Status status) {
+    dir.reason = status.ToString().substr(status.ToString().find(": ") + 2);
+    result.failures.push_back(std::move(status));
+  };
+  if (mkdirat(parent.fd, name, 0777) != 0 && errno != EEXIST) {
+    return fail(DirError(path, errno));
+  }
+  if (!holds_entries) {
+    // Only needs to exist: an existing link to a directory will do, since nothing is made in it.
+    struct stat info;
+    if (fstatat(parent.fd, name, &info, 0) != 0) return fail(DirError(path, errno));
+    if (!S_ISDIR(info.st_mode)) return fail(DirError(path, ENOTDIR));
+    return;
+  }
+  int fd = openat(parent.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    struct stat info;
+    if (fstatat(parent.fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode)) {
+      if (S_ISLNK(info.st_mode)) {
+        return fail(
+            Status::Refused("cannot create directory " + Quoted(Platform::DisplayPath(path)),
+                            KindRefusal(info.st_mode)));
+      }
+      return fail(DirError(path, ENOTDIR));
+    }
+    return fail(DirError(path, errno));
+  }
+  opened_.push_back(fd);
+  dir.fd = fd;
+  RemoveLeftovers(fd);
+}
+
+void Committer::StageFile(const InstallEntry& entry, CommitResult& result) {
+  const Dir& dir = dirs_[Parent(entry.path)];
+  if (dir.fd < 0) {
+    result.failures.push_back(
+        Status::Refused("cannot write " + Quoted(Platform::DisplayPath(entry.path)), dir.reason));
+    return;
+  }
+  const std::string& name = entry.path.back();
+  auto refuse = [&](mode_t mode) {
+    result.failures.push_back(Status::Refused(
+        "cannot write " + Quoted(Platform::DisplayPath(entry.path)), KindRefusal(mode)));
+  };
+
+  struct stat old;
+  int old_fd = -1;
+  if (fstatat(dir.fd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!S_ISREG(old.st_mode)) return refuse(old.st_mode);
+    // A file the user may not write stays as it is, as a plain open for writing would refuse it.
+    if (faccessat(dir.fd, name.c_str(), W_OK, AT_EACCESS) != 0) {
+      result.failures.push_back(WriteError(entry.path, errno));
+      return;
+    }
+    old_fd = openat(dir.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat opened;
+    if (old_fd < 0 || fstat(old_fd, &opened) != 0 || opened.st_ino != old.st_ino ||
+        opened.st_dev != old.st_dev || !S_ISREG(opened.st_mode)) {
+      int error_number = old_fd < 0 ? errno : EAGAIN;  // Swapped while we looked.
+      if (old_fd >= 0) close(old_fd);
+      result.failures.push_back(WriteError(entry.path, error_number));
+      return;
+    }
+  } else if (errno != ENOENT) {
+    result.failures.push_back(WriteError(entry.path, errno));
+    return;
+  }
+
+  const bool exists = old_fd >= 0;
+  if (exists && SameContents(old_fd, old.st_size, entry.contents)) {
+    close(old_fd);
+    return;  // Left alone: not even its time stamps change.
+  }
+  int error_number = 0;
+  std::string temp_name;
+  bool staged =
+      StageTemp(dir.fd, entry.contents, exists ? &old : nullptr, old_fd, &temp_name, &error_number);
+  if (exists) close(old_fd);
+  if (!staged) {
+    result.failures.push_back(WriteError(entry.path, error_number));
+    return;
+  }
+  if (exists && entry.keep_backup) {
+    const RelativePath backup_path = [&] {
+      RelativePath path = entry.path;
+      path.back() += kBackupSuffix;
+      return path;
+    }();
+    std::string backup_temp;
+    struct stat info;
+    if (fstatat(dir.fd, backup_path.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(info.st_mode)) {
+      unlinkat(dir.fd, temp_name.c_str(), 0);
+      result.failures.push_back(Status::Refused(
+          "cannot write " + Quoted(Platform::DisplayPath(backup_path)), KindRefusal(info.st_mode)));
+      return;
+    }
+    if (!StageBackup(dir.fd, name, &backup_temp, &error_number)) {
+      unlinkat(dir.fd, temp_name.c_str(), 0);
+      result.failures.push_back(WriteError(backup_path, error_number));
+      return;
+    }
+    // The backup is renamed first, so that the old file is never without a name.
+    staged_.push_back({dir.fd, backup_temp, backup_path.back()});
+    result.backups.push_back(Platform::DisplayPath(backup_path));
+  }
+  staged_.push_back({dir.fd, temp_name, name});
+  dirs_[Parent(entry.path)].dirty = true;
+}
+
+// Creates a temporary file of this program in `dir_fd` that nobody else can have opened, writes
+// `contents` to it with the metadata of the file it replaces, and flushes it to disk.
+bool Committer::StageTemp(int dir_fd, std::string_view contents, const struct stat* old, int old_fd,
+                          std::string* temp_name, int* error_number) {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    *temp_name = kTempPrefix;
+    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+    for (size_t i = 0; i < kTempRandomLength; ++i) *temp_name += kLetters[pick(random_)];
+    // A new file gets what a plain create gives it; one that replaces a file is closed to others
+    // until it has that file's metadata.
+    fd = openat(dir_fd, temp_name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                old == nullptr ? 0666 : 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    *error_number = errno;
+    return false;
+  }
+  auto fail = [&](int failed_errno) {
+    close(fd);
+    unlinkat(dir_fd, temp_name->c_str(), 0);
+    *error_number = failed_errno;
+    return false;
+  };
+  if (old != nullptr) {
+    // Owner first, where the user may set it; then the permission bits without set-user-ID,
+    // set-group-ID or sticky; then the extended attributes, whose ACL governs the group bits.
+    if (fchown(fd, old->st_uid, old->st_gid) != 0 && errno != EPERM) return fail(errno);
+    if (fchmod(fd, old->st_mode & 0777) != 0) return fail(errno);
+    CopyExtendedAttributes(old_fd, fd);
+  }
+  if (!WriteAll(fd, contents, error_number)) return fail(*error_number);
+  if (fsync(fd) != 0) return fail(errno);
+  if (close(fd) != 0) {
+    unlinkat(dir_fd, temp_name->c_str(), 0);
+    *error_number = errno;
+    return false;
+  }
+  return true;
+}
+
+// A second name for the file `name` itself, to become its backup: the old bytes and metadata stay
+// exactly as they were, without a copy.
+bool Committer::StageBackup(int dir_fd, const std::string& name, std::string* temp_name,
+                            int* error_number) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temp_name = std::string(kTempPrefix) + "b";
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::uniform_int_distribution<size_t> pick(0, 15);
+    for (size_t i = 1; i < kTempRandomLength; ++i) *temp_name += kDigits[pick(random_)];
+    if (linkat(dir_fd, name.c_str(), dir_fd, temp_name->c_str(), 0) == 0) return true;
+    if (errno != EEXIST) break;
+  }
+  *error_number = errno;
+  return false;
+}
+
+void Committer::RemoveLeftovers(int dir_fd) {
+  int fd = dup(dir_fd);
+  if (fd < 0) return;
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    close(fd);
+    return;
+  }
+  std::vector<std::string> leftovers;
+  while (struct dirent* entry = readdir(dir)) {
+    if (IsTempName(entry->d_name)) leftovers.emplace_back(entry->d_name);
+  }
+  closedir(dir);
+  for (const std::string& name : leftovers) unlinkat(dir_fd, name.c_str(), 0);
+}
+
+void Committer::Discard() {
+  for (const Staged& file : staged_) unlinkat(file.dir_fd, file.temp_name.c_str(), 0);
+  staged_.clear();
 }
 
 }  // namespace
 
-PosixPlatform::PosixPlatform() { signal(SIGXFSZ, SIG_IGN); }
+PosixPlatform::PosixPlatform() {
+  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
+  // A standard descriptor closed by whoever started us would be taken by the next file opened,
+  // and the installation directory read as standard input; it reads as empty instead.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      int null_fd = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+      if (null_fd >= 0 && null_fd != fd) close(null_fd);  // Took a lower one: nothing to mend.
+    }
+  }
+}
+
+PosixPlatform::~PosixPlatform() {
+  if (install_dir_ >= 0) close(install_dir_);
+}
 
 Status PosixPlatform::CurrentDir(std::string* dir, size_t max_length) {
   dir->clear();
@@ -82,64 +423,28 @@ Status PosixPlatform::CurrentDir(std::string* dir, size_t max_length) {
   return Status::Ok();
 }
 
-Status PosixPlatform::MakeDir(const std::string& path) {
-  if (mkdir(path.c_str(), 0777) == 0) return Status::Ok();
-  int error_number = errno;
-  if (error_number == EEXIST) {
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Status::Ok();
-    error_number = ENOTDIR;
-  }
-  return Status::IoError("cannot create directory " + Quoted(path), error_number);
-}
-
-Status PosixPlatform::WriteFile(const std::string& path, const std::string& contents) {
-  int error_number = 0;
-  std::string target;
-  if (!ResolveLinks(path, &target, &error_number)) return WriteError(path, error_number);
-
-  // An existing file keeps its permission bits and, where the user may give it away, its owner
-  // (the agent may run as a user of its own); one the user may not write stays as it is, exactly
-  // as a plain open for writing would refuse it.
-  mode_t mode = NewFileMode();
-  struct stat existing;
-  const bool exists = stat(target.c_str(), &existing) == 0;
-  if (exists) {
-    if (S_ISDIR(existing.st_mode)) return WriteError(path, EISDIR);
-    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-      return WriteError(path, errno);
-    }
-    mode = existing.st_mode & 07777;
-  }
-
-  std::string temp_path = DirName(target) + "/.zarn-setup-XXXXXX";
-  std::vector<char> temp_name(temp_path.begin(), temp_path.end());
-  temp_name.push_back('\0');
-  int fd = mkstemp(temp_name.data());
-  if (fd < 0) return WriteError(path, errno);
-  temp_path = temp_name.data();
-
-  // Every step is checked; on any failure the temporary file goes and the old file stays.
-  auto fail = [&](int failed_errno, bool still_open) {
-    if (still_open) close(fd);
-    unlink(temp_path.c_str());
-    return WriteError(path, failed_errno);
-  };
-  // Ownership first: changing it clears the set-user and set-group bits.
-  if (exists && fchown(fd, existing.st_uid, existing.st_gid) != 0 && errno != EPERM) {
-    return fail(errno, true);
-  }
-  if (fchmod(fd, mode) != 0) return fail(errno, true);
-  if (!WriteAll(fd, contents, &error_number)) return fail(error_number, true);
-  if (fsync(fd) != 0) return fail(errno, true);
-  if (close(fd) != 0) return fail(errno, false);
-  if (rename(temp_path.c_str(), target.c_str()) != 0) return fail(errno, false);
-
-  // The rename itself reaches the disk only with its directory.
-  int dir_fd = open(DirName(target).c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir_fd >= 0) {
-    fsync(dir_fd);
-    close(dir_fd);
+Status PosixPlatform::OpenInstallDir() {
+  install_dir_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (install_dir_ < 0) return Status::IoError("cannot write in the current directory", errno);
+  if (faccessat(install_dir_, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    return Status::IoError("cannot write in the current directory", errno);
   }
   return Status::Ok();
+}
+
+CommitResult PosixPlatform::Commit(const InstallSet& set, const std::function<void()>& waiting) {
+  // The lock goes with the process: no lock file is left to go stale.
+  if (flock(install_dir_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) waiting();
+    while (flock(install_dir_, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        CommitResult result;
+        result.failures.push_back(Status::IoError("cannot lock the current directory", errno));
+        return result;
+      }
+    }
+  }
+  CommitResult result = Committer(install_dir_).Run(set);
+  flock(install_dir_, LOCK_UN);
+  return result;
 }

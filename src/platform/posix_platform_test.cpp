@@ -1,10 +1,13 @@
 #include "platform/posix_platform.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,38 +23,55 @@ namespace {
 // An unprivileged user for the cases that root would get through.
 constexpr uid_t kNobody = 65534;
 
+// The platform works relative to the current directory, so each test runs in a fresh one.
 class PosixPlatformTest : public testing::Test {
  protected:
   void SetUp() override {
     std::string name = (fs::temp_directory_path() / "zarn-platform-XXXXXX").string();
     ASSERT_NE(nullptr, mkdtemp(name.data()));
     dir_ = name;
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
 
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-  static std::string Read(const std::string& path) {
+  static std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream contents;
     contents << in.rdbuf();
     return contents.str();
   }
-  static void Put(const std::string& path, const std::string& contents) {
+  static void Put(const fs::path& path, const std::string& contents) {
     std::ofstream(path, std::ios::binary) << contents;
   }
-  static mode_t Mode(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+  static struct stat Stat(const fs::path& path) {
+    struct stat info = {};
+    lstat(path.c_str(), &info);
+    return info;
   }
   // Every name in `dir`, sorted: a temporary file left behind shows here.
-  static std::vector<std::string> Names(const fs::path& dir) {
+  std::vector<std::string> Names(const fs::path& dir = ".") const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) {
       names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
     return names;
+  }
+
+  // Commits `set` with a platform of its own; the texts of the failures, or "" for none.
+  static std::string Commit(const InstallSet& set, CommitResult* result_out = nullptr) {
+    PosixPlatform platform;
+    Status opened = platform.OpenInstallDir();
+    if (!opened.ok()) return opened.ToString();
+    CommitResult result = platform.Commit(set, [] {});
+    std::string texts;
+    for (const Status& failure : result.failures) texts += failure.ToString() + "\n";
+    if (result_out != nullptr) *result_out = result;
+    return texts;
   }
 
   // Runs `body` in a child process and returns what it returned; for changes to the process
@@ -77,173 +97,246 @@ class PosixPlatformTest : public testing::Test {
   }
 
   fs::path dir_;
-  PosixPlatform platform_;
+  fs::path previous_;
 };
 
-TEST_F(PosixPlatformTest, WriteFileCreatesAndReplacesWhole) {
-  const mode_t mask = umask(0);
-  umask(mask);
-  const std::string path = Path("zarnagent.cfg");
-  ASSERT_TRUE(platform_.WriteFile(path, "first\r\nsecond\r\n").ok());
-  EXPECT_EQ("first\r\nsecond\r\n", Read(path));
-  EXPECT_EQ(0666 & ~mask, Mode(path));
-
-  ASSERT_TRUE(platform_.WriteFile(path, "x").ok());
-  EXPECT_EQ("x", Read(path));
-  ASSERT_TRUE(platform_.WriteFile(path, "").ok());
-  EXPECT_EQ("", Read(path));
-  EXPECT_EQ(std::vector<std::string>{"zarnagent.cfg"}, Names(dir_));
+InstallSet SmallSet() {
+  InstallSet set;
+  set.AddFile({"zarnagent.cfg"}, "config\r\n", /*keep_backup=*/true);
+  set.AddDirectory({"log"});
+  set.AddDirectory({"workorder"});
+  set.AddFile({"workorder", "test1.wo"}, "one\r\n");
+  set.AddFile({"workorder", "test2.wo"}, "two\r\n");
+  return set;
 }
 
-TEST_F(PosixPlatformTest, WriteFileKeepsPermissionBitsAndOwner) {
-  for (mode_t mode : {0600, 0640, 0444, 0604, 02750}) {
-    const std::string path = Path("kept.cfg");
-    Put(path, "old contents");
-    ASSERT_EQ(0, chmod(path.c_str(), mode));
-    // Root writes to a read-only file as a plain open would; see the unprivileged case below.
-    if (geteuid() != 0 && (mode & 0200) == 0) continue;
-    ASSERT_TRUE(platform_.WriteFile(path, "new").ok()) << std::oct << mode;
-    EXPECT_EQ("new", Read(path)) << std::oct << mode;
-    EXPECT_EQ(mode, Mode(path)) << std::oct << mode;
+TEST_F(PosixPlatformTest, MakesTheWholeSetAndLeavesNoTemporaryFile) {
+  const mode_t mask = umask(0);
+  umask(mask);
+  ASSERT_EQ("", Commit(SmallSet()));
+  EXPECT_EQ((std::vector<std::string>{"log", "workorder", "zarnagent.cfg"}), Names());
+  EXPECT_EQ((std::vector<std::string>{"test1.wo", "test2.wo"}), Names("workorder"));
+  EXPECT_EQ("config\r\n", Read("zarnagent.cfg"));
+  EXPECT_EQ("two\r\n", Read("workorder/test2.wo"));
+  EXPECT_EQ(0666 & ~mask, Stat("workorder/test1.wo").st_mode & 07777);
+
+  // A second commit with other contents replaces every file whole, even a shorter one.
+  InstallSet shorter = SmallSet();
+  for (InstallEntry& entry : shorter.entries) entry.contents = entry.contents.substr(0, 1);
+  CommitResult result;
+  ASSERT_EQ("", Commit(shorter, &result));
+  EXPECT_EQ("c", Read("zarnagent.cfg"));
+  EXPECT_EQ("t", Read("workorder/test2.wo"));
+  EXPECT_EQ((std::vector<std::string>{"zarnagent.cfg.bak"}), result.backups);
+  EXPECT_EQ("config\r\n", Read("zarnagent.cfg.bak"));
+  EXPECT_EQ((std::vector<std::string>{"test1.wo", "test2.wo"}), Names("workorder"));
+}
+
+TEST_F(PosixPlatformTest, ReplacedFileKeepsItsMetadataButNotItsSpecialBits) {
+  static const struct {
+    mode_t before;
+    mode_t after;
+  } kRows[] = {{0600, 0600}, {0640, 0640}, {0604, 0604}, {02750, 0750}, {04755, 0755}};
+  for (const auto& row : kRows) {
+    ASSERT_EQ("", Commit(SmallSet()));
+    ASSERT_EQ(0, chmod("zarnagent.cfg", row.before));
+    const bool has_xattr = setxattr("zarnagent.cfg", "user.note", "kept", 4, 0) == 0;
+    InstallSet set;
+    set.AddFile({"zarnagent.cfg"}, "new");
+    ASSERT_EQ("", Commit(set)) << std::oct << row.before;
+    EXPECT_EQ("new", Read("zarnagent.cfg"));
+    EXPECT_EQ(row.after, Stat("zarnagent.cfg").st_mode & 07777) << std::oct << row.before;
+    if (has_xattr) {
+      char value[8] = {};
+      EXPECT_EQ(4, getxattr("zarnagent.cfg", "user.note", value, sizeof value));
+      EXPECT_STREQ("kept", value);
+    }
   }
   if (geteuid() == 0) {
     // Replaced by root, another user's file stays theirs.
-    const std::string path = Path("owned.cfg");
-    Put(path, "old contents");
-    ASSERT_EQ(0, chown(path.c_str(), kNobody, kNobody));
-    ASSERT_EQ(0, chmod(path.c_str(), 06750));
-    ASSERT_TRUE(platform_.WriteFile(path, "new").ok());
-    struct stat info;
-    ASSERT_EQ(0, stat(path.c_str(), &info));
-    EXPECT_EQ(kNobody, info.st_uid);
-    EXPECT_EQ(kNobody, info.st_gid);
-    EXPECT_EQ(06750u, info.st_mode & 07777);
+    ASSERT_EQ(0, chown("zarnagent.cfg", kNobody, kNobody));
+    ASSERT_EQ("", Commit(SmallSet()));
+    EXPECT_EQ(kNobody, Stat("zarnagent.cfg").st_uid);
+    EXPECT_EQ(kNobody, Stat("zarnagent.cfg").st_gid);
   }
 }
 
-TEST_F(PosixPlatformTest, WriteFileReplacesWhatALinkPointsTo) {
-  fs::create_directory(dir_ / "real");
-  Put(Path("real/target.cfg"), "old contents, longer than the new");
-  static const struct {
-    std::string link;
-    std::string points_to;  // Relative to the temporary directory, or absolute when it begins "/".
-    std::string replaced;   // The file that gets the contents.
-  } kRows[] = {
-      {"relative.cfg", "real/target.cfg", "real/target.cfg"},
-      {"absolute.cfg", "/real/target.cfg", "real/target.cfg"},
-      {"chain.cfg", "relative.cfg", "real/target.cfg"},
-      {"real/up.cfg", "../outside.cfg", "outside.cfg"},
-      // A link to nothing yet: the file it names is created, as a plain open would.
-      {"dangling.cfg", "real/missing.cfg", "real/missing.cfg"},
-  };
-  for (const auto& row : kRows) {
-    const std::string points_to =
-        row.points_to.front() == '/' ? dir_.string() + row.points_to : row.points_to;
-    fs::create_symlink(points_to, dir_ / row.link);
-    ASSERT_TRUE(platform_.WriteFile(Path(row.link), "via " + row.link).ok()) << row.link;
-    EXPECT_TRUE(fs::is_symlink(dir_ / row.link)) << row.link;
-    EXPECT_EQ(points_to, fs::read_symlink(dir_ / row.link).string()) << row.link;
-    EXPECT_EQ("via " + row.link, Read(Path(row.replaced))) << row.link;
-  }
-  EXPECT_EQ((std::vector<std::string>{"absolute.cfg", "chain.cfg", "dangling.cfg", "outside.cfg",
-                                      "real", "relative.cfg"}),
-            Names(dir_));
-  EXPECT_EQ((std::vector<std::string>{"missing.cfg", "target.cfg", "up.cfg"}),
-            Names(dir_ / "real"));
+TEST_F(PosixPlatformTest, LeavesUnchangedFilesAloneAndKeepsABackupOnlyOfAChangedOne) {
+  ASSERT_EQ("", Commit(SmallSet()));
+  const struct stat before = Stat("workorder/test1.wo");
+  const struct stat config_before = Stat("zarnagent.cfg");
+  CommitResult result;
+  ASSERT_EQ("", Commit(SmallSet(), &result));
+  EXPECT_TRUE(result.backups.empty());
+  EXPECT_EQ(before.st_ino, Stat("workorder/test1.wo").st_ino);
+  EXPECT_EQ(before.st_mtim.tv_nsec, Stat("workorder/test1.wo").st_mtim.tv_nsec);
+  EXPECT_EQ(config_before.st_ino, Stat("zarnagent.cfg").st_ino);
+  EXPECT_FALSE(fs::exists("zarnagent.cfg.bak"));
+
+  // An edited configuration is kept, with its own metadata, as the one backup.
+  Put("zarnagent.cfg", "edited by hand\r\n");
+  ASSERT_EQ(0, chmod("zarnagent.cfg", 0600));
+  Put("zarnagent.cfg.bak", "an older backup");
+  ASSERT_EQ("", Commit(SmallSet(), &result));
+  EXPECT_EQ((std::vector<std::string>{"zarnagent.cfg.bak"}), result.backups);
+  EXPECT_EQ("config\r\n", Read("zarnagent.cfg"));
+  EXPECT_EQ("edited by hand\r\n", Read("zarnagent.cfg.bak"));
+  EXPECT_EQ(0600u, Stat("zarnagent.cfg.bak").st_mode & 07777);
+  EXPECT_EQ(1u, Stat("zarnagent.cfg.bak").st_nlink);
 }
 
-TEST_F(PosixPlatformTest, WriteFileFailureNamesPathAndReasonAndChangesNothing) {
-  fs::create_directory(dir_ / "zarnagent.cfg");
-  Put(Path("zarnagent.cfg/inside"), "kept");
-  Put(Path("plain"), "kept");
-  fs::create_symlink("zarnagent.cfg", dir_ / "link-to-dir.cfg");
-  fs::create_symlink("link-loop.cfg", dir_ / "link-loop.cfg");
+// Nothing is followed where something is created or replaced; anything in a file's place but a
+// regular file fails the commit, and a failed commit replaces nothing.
+TEST_F(PosixPlatformTest, RefusesWhatStandsInThePlaceOfAPathAndReplacesNothing) {
   static const struct {
-    std::string name;
-    std::string reason;
+    const char* name;
+    std::function<void()> plant;
+    std::string failures;
   } kRows[] = {
-      {"zarnagent.cfg", "Is a directory"},
-      {"link-to-dir.cfg", "Is a directory"},
-      {"link-loop.cfg", "Too many levels of symbolic links"},
-      {"missing/test1.wo", "No such file or directory"},
-      {"plain/test1.wo", "Not a directory"},
+      {"link at a file",
+       [] {
+         fs::remove("workorder/test2.wo");
+         fs::create_symlink("../outside/target", "workorder/test2.wo");
+       },
+       "cannot write 'workorder/test2.wo': Is a symbolic link, which is not followed\n"},
+      {"link from one output to another",
+       [] {
+         fs::remove("workorder/test1.wo");
+         fs::create_symlink("../zarnagent.cfg", "workorder/test1.wo");
+       },
+       "cannot write 'workorder/test1.wo': Is a symbolic link, which is not followed\n"},
+      {"link at a directory made in",
+       [] {
+         fs::remove_all("workorder");
+         fs::create_directory_symlink("outside", "workorder");
+       },
+       "cannot create directory 'workorder': Is a symbolic link, which is not followed\n"
+       "cannot write 'workorder/test1.wo': Is a symbolic link, which is not followed\n"
+       "cannot write 'workorder/test2.wo': Is a symbolic link, which is not followed\n"},
+      {"FIFO", [] { mkfifo("zarnagent.cfg.bak", 0600); },
+       "cannot write 'zarnagent.cfg.bak': Not a regular file\n"},
+      {"directory",
+       [] {
+         fs::remove("workorder/test1.wo");
+         fs::create_directory("workorder/test1.wo");
+       },
+       "cannot write 'workorder/test1.wo': Is a directory\n"},
+      {"file at a directory",
+       [] {
+         fs::remove_all("log");
+         Put("log", "a file");
+       },
+       "cannot create directory 'log': Not a directory\n"},
   };
   for (const auto& row : kRows) {
-    EXPECT_EQ("cannot write '" + Path(row.name) + "': " + row.reason,
-              platform_.WriteFile(Path(row.name), "new").ToString());
+    fs::remove_all(dir_ / "case");
+    fs::create_directory(dir_ / "case");
+    fs::current_path(dir_ / "case");
+    fs::create_directory("outside");
+    Put("outside/target", "outside");
+    ASSERT_EQ("", Commit(SmallSet())) << row.name;
+    Put("zarnagent.cfg", "edited");  // So that the backup is attempted too.
+    row.plant();
+    InstallSet changed = SmallSet();
+    for (InstallEntry& entry : changed.entries) entry.contents += "changed";
+    EXPECT_EQ(row.failures, Commit(changed)) << row.name;
+    EXPECT_EQ("edited", Read("zarnagent.cfg")) << row.name;
+    if (fs::is_regular_file(fs::symlink_status("workorder/test2.wo"))) {
+      EXPECT_EQ("two\r\n", Read("workorder/test2.wo")) << row.name;
+    }
+    EXPECT_EQ("outside", Read("outside/target")) << row.name;
+    EXPECT_EQ(std::vector<std::string>{"target"}, Names("outside")) << row.name;
+    for (const std::string& name : Names()) EXPECT_EQ(std::string::npos, name.find(".zarn-setup-"));
   }
+}
+
+TEST_F(PosixPlatformTest, ALinkToADirectoryThatOnlyNeedsToExistIsAccepted) {
+  fs::create_directory("elsewhere");
+  fs::create_directory_symlink("elsewhere", "log");
+  ASSERT_EQ("", Commit(SmallSet()));
+  EXPECT_TRUE(fs::is_symlink("log"));
+  EXPECT_TRUE(Names("elsewhere").empty());
+}
+
+TEST_F(PosixPlatformTest, AFileThatCannotBeStagedReplacesNothing) {
+  ASSERT_EQ("", Commit(SmallSet()));
+  InstallSet changed = SmallSet();
+  for (InstallEntry& entry : changed.entries) entry.contents += std::string(1000, 'x');
+  // A file-size limit, and a work order the user may not write.
+  const std::string limited = InChild([&] {
+    signal(SIGXFSZ, SIG_DFL);  // The platform itself keeps the signal from ending the process.
+    struct rlimit limit = {100, 100};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
+    return Commit(changed);
+  });
   EXPECT_EQ(
-      (std::vector<std::string>{"link-loop.cfg", "link-to-dir.cfg", "plain", "zarnagent.cfg"}),
-      Names(dir_));
-  EXPECT_EQ(std::vector<std::string>{"inside"}, Names(dir_ / "zarnagent.cfg"));
-  EXPECT_EQ("kept", Read(Path("plain")));
-}
-
-TEST_F(PosixPlatformTest, WriteFileLeavesAFileTheUserMayNotWrite) {
-  const std::string path = Path("zarnagent.cfg");
-  Put(path, "old contents");
-  ASSERT_EQ(0, chmod(path.c_str(), 0644));
-  // The directory is the user's own, so only the file's permission stands in the way.
+      "cannot write 'zarnagent.cfg': File too large\n"
+      "cannot write 'workorder/test1.wo': File too large\n"
+      "cannot write 'workorder/test2.wo': File too large\n",
+      limited);
+  ASSERT_EQ(0, chmod("workorder/test2.wo", 0444));
   if (geteuid() == 0) {
-    ASSERT_EQ(0, chown(dir_.c_str(), kNobody, kNobody));
-  } else {
-    ASSERT_EQ(0, chmod(path.c_str(), 0444));
+    ASSERT_EQ(0, chown(".", kNobody, kNobody));
+    ASSERT_EQ(0, chown("workorder", kNobody, kNobody));
+    ASSERT_EQ(0, chown("zarnagent.cfg", kNobody, kNobody));
+    ASSERT_EQ(0, chown("workorder/test1.wo", kNobody, kNobody));
   }
-  const std::string result = InChild([&] {
+  const std::string read_only = InChild([&] {
     if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
       return std::string("could not drop to an unprivileged user");
     }
-    return platform_.WriteFile(path, "new").ToString();
+    return Commit(changed);
   });
-  EXPECT_EQ("cannot write '" + path + "': Permission denied", result);
-  EXPECT_EQ("old contents", Read(path));
-  EXPECT_EQ(std::vector<std::string>{"zarnagent.cfg"}, Names(dir_));
+  EXPECT_EQ("cannot write 'workorder/test2.wo': Permission denied\n", read_only);
+  EXPECT_EQ("config\r\n", Read("zarnagent.cfg"));
+  EXPECT_EQ("one\r\n", Read("workorder/test1.wo"));
+  EXPECT_EQ((std::vector<std::string>{"log", "workorder", "zarnagent.cfg"}), Names());
+  EXPECT_EQ((std::vector<std::string>{"test1.wo", "test2.wo"}), Names("workorder"));
 }
 
-TEST_F(PosixPlatformTest, WriteFileCutShortByAFileSizeLimitLeavesTheOldFile) {
-  const std::string path = Path("zarnagent.cfg");
-  Put(path, "old contents");
-  const std::string result = InChild([&] {
-    // The platform itself keeps the signal from ending the process.
-    signal(SIGXFSZ, SIG_DFL);
-    PosixPlatform platform;
-    struct rlimit limit = {100, 100};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
-    return platform.WriteFile(path, std::string(1000, 'x')).ToString();
-  });
-  EXPECT_EQ("cannot write '" + path + "': File too large", result);
-  EXPECT_EQ("old contents", Read(path));
-  EXPECT_EQ(std::vector<std::string>{"zarnagent.cfg"}, Names(dir_));
+TEST_F(PosixPlatformTest, RemovesTemporaryFilesOfAKilledRun) {
+  fs::create_directory("workorder");
+  Put(".zarn-setup-a1B2c3", "left by a killed run");
+  Put("workorder/.zarn-setup-zzzzzz", "left by a killed run");
+  Put(".zarn-setup-notes", "not one of ours");
+  ASSERT_EQ("", Commit(SmallSet()));
+  EXPECT_EQ((std::vector<std::string>{".zarn-setup-notes", "log", "workorder", "zarnagent.cfg"}),
+            Names());
+  EXPECT_EQ((std::vector<std::string>{"test1.wo", "test2.wo"}), Names("workorder"));
 }
 
-TEST_F(PosixPlatformTest, MakeDirAcceptsAnExistingDirectoryOnly) {
-  fs::create_directory(dir_ / "existing");
-  Put(Path("existing/file"), "kept");
-  fs::create_directory_symlink("existing", dir_ / "link");
-  Put(Path("plain"), "kept");
-  static const struct {
-    std::string name;
-    std::string failure;  // Empty for success.
-  } kRows[] = {
-      {"new", ""},
-      {"new/child", ""},
-      {"existing", ""},
-      {"link", ""},
-      {"plain", "Not a directory"},
-      {"missing/child", "No such file or directory"},
-  };
-  for (const auto& row : kRows) {
-    const Status status = platform_.MakeDir(Path(row.name));
-    if (row.failure.empty()) {
-      EXPECT_TRUE(status.ok()) << status.ToString();
-      EXPECT_TRUE(fs::is_directory(dir_ / row.name)) << row.name;
-    } else {
-      EXPECT_EQ("cannot create directory '" + Path(row.name) + "': " + row.failure,
-                status.ToString());
-    }
+TEST_F(PosixPlatformTest, WaitsForTheLockOfAnotherRun) {
+  int fd = open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(0, flock(fd, LOCK_EX));
+  int waited = 0;
+  pid_t holder = fork();
+  if (holder == 0) {
+    usleep(200 * 1000);
+    _exit(0);  // Closing the descriptor releases the lock.
   }
-  EXPECT_EQ(std::vector<std::string>{"file"}, Names(dir_ / "existing"));
-  EXPECT_EQ("kept", Read(Path("plain")));
+  close(fd);  // The child's copy holds it now.
+  PosixPlatform platform;
+  ASSERT_TRUE(platform.OpenInstallDir().ok());
+  CommitResult result = platform.Commit(SmallSet(), [&] { ++waited; });
+  waitpid(holder, nullptr, 0);
+  EXPECT_TRUE(result.failures.empty());
+  EXPECT_EQ(1, waited);
+  EXPECT_EQ("config\r\n", Read("zarnagent.cfg"));
+}
+
+TEST_F(PosixPlatformTest, RefusesADirectoryTheUserMayNotWrite) {
+  const std::string result = InChild([&] {
+    if (geteuid() == 0) {
+      if (chown(".", 0, 0) != 0 || chmod(".", 0755) != 0) return std::string("setup failed");
+      if (setgid(kNobody) != 0 || setuid(kNobody) != 0) return std::string("setuid failed");
+    } else if (chmod(".", 0555) != 0) {
+      return std::string("setup failed");
+    }
+    PosixPlatform platform;
+    return platform.OpenInstallDir().ToString();
+  });
+  chmod(".", 0755);
+  EXPECT_EQ("cannot write in the current directory: Permission denied", result);
 }
 
 }  // namespace

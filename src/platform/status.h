@@ -13,6 +13,10 @@ class Status {
   /// `context` names what failed ("cannot write 'zarnagent.cfg'"); the reason is the system's
   /// message for `error_number`.
   static Status IoError(std::string context, int error_number);
+  /// A failure the system did not name: `reason` says what was found ("Is a symbolic link").
+  static Status Refused(std::string context, std::string reason) {
+    return Status(std::move(context), std::move(reason));
+  }
 
   bool ok() const { return context_.empty(); }
   /// "context: reason", or "OK".

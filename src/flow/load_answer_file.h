@@ -1,0 +1,13 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "console/console.h"
+#include "interview/answer_file.h"
+
+/// Reads and checks the answer file at `path` ("-": standard input) for --answers, before
+/// anything is made or written. Returns the exit status when the run ends here: every problem
+/// reported as "FILE:LINE: key: what" on standard error gives kExitDataError, an unreadable
+/// file kExitInputEnded. Otherwise returns nothing, with `file` holding the answers.
+std::optional<int> LoadAnswerFile(Console& console, const std::string& path, AnswerFile* file);

@@ -1,0 +1,225 @@
+#include "interview/answer_file.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "console/line_input.h"
+#include "interview/answer_rules.h"
+#include "interview/receiving_url_rule.h"
+
+namespace {
+
+using Refusal = std::optional<std::string>;
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kBlanks = " \t";
+
+constexpr std::string_view kNotKeyValue = "Not a \"key = value\" line";
+constexpr std::string_view kUnknownKey = "Unknown key";
+constexpr std::string_view kTooLong = "Longer than 199 characters";
+constexpr std::string_view kNoPort =
+    "The port is missing: end the value with \":\" and the port number";
+constexpr std::string_view kOtherScheme =
+    "Only http:// may come before the host name; it is written with http:// in any case";
+constexpr std::string_view kMailto = "Give the e-mail address without \"mailto:\"";
+constexpr std::string_view kLongAs2Name = " (more than 32 characters: too long for Rar-Arar)";
+
+constexpr size_t kPartnerNameLimit = 32;
+constexpr size_t kStateCodeLength = 2;
+// The receiving URLs, the last two keys, may be left out: the placeholders stay.
+constexpr size_t kRequiredKeys = std::size(kAnswerKeys) - 2;
+
+std::string_view Trim(std::string_view text) {
+  size_t start = text.find_first_not_of(kBlanks);
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, text.find_last_not_of(kBlanks) - start + 1);
+}
+
+// Keys and lines are echoed in reports; a control character there would act on the terminal.
+std::string Shown(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') c = '?';
+  }
+  return shown;
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (Lower(text[i]) != prefix[i]) return false;
+  }
+  return true;
+}
+
+// Digits and dots only: meant as an IP address, so held to that rule rather than passing as a
+// host name ("300.1.1.1" is a mistyped address, not a name).
+bool LooksLikeIpAddress(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789.") == std::string_view::npos;
+}
+
+// Each piece that the interview asks as one line is held to that line's length.
+Refusal RefuseLine(std::string_view piece, Refusal (*rule)(std::string_view)) {
+  if (piece.size() > kMaxAnswerLength) return std::string(kTooLong);
+  return rule(piece);
+}
+
+Refusal RefuseIpOrHost(std::string_view address) {
+  return LooksLikeIpAddress(address) ? RefuseIpAddress(address) : RefuseHostName(address);
+}
+
+// "address:port", the address from `from` on; the port is what follows the last ":".
+Refusal SplitPort(std::string_view value, size_t from, std::string_view* address,
+                  std::string_view* port) {
+  size_t colon = value.rfind(':');
+  if (colon == std::string_view::npos || colon < from) return std::string(kNoPort);
+  *address = value.substr(0, colon);
+  *port = value.substr(colon + 1);
+  return std::nullopt;
+}
+
+// The external and internal address, stored as the interview stores them: "address:port/".
+Refusal TakeAddress(std::string_view value, std::string* stored) {
+  // The interview drops a leading "http://" from a host name and refuses any other scheme.
+  if (StartsWithNoCase(value, "http://")) {
+    value.remove_prefix(7);
+  } else if (value.find("://") != std::string_view::npos) {
+    return std::string(kOtherScheme);
+  }
+  std::string_view address, port;
+  Refusal refusal = SplitPort(value, 0, &address, &port);
+  if (!refusal) refusal = RefuseLine(address, RefuseIpOrHost);
+  if (!refusal) refusal = RefuseLine(port, RefusePort);
+  if (!refusal) *stored = std::string(address) + ":" + std::string(port) + "/";
+  return refusal;
+}
+
+Refusal TakeNotifyAddress(std::string_view value, std::string* stored) {
+  if (value.find('@') != std::string_view::npos) {
+    if (StartsWithNoCase(value, "mailto:")) return std::string(kMailto);
+    Refusal refusal = RefuseLine(value, RefuseEmail);
+    if (!refusal) *stored = "mailto:" + std::string(value);
+    return refusal;
+  }
+  const size_t scheme = value.find("://");
+  std::string_view address, port;
+  Refusal refusal =
+      SplitPort(value, scheme == std::string_view::npos ? 0 : scheme + 3, &address, &port);
+  if (refusal) return refusal;
+  // A bare address is the IP form, which gets "http://"; anything else is held to the URL rule.
+  const bool ip = scheme == std::string_view::npos && LooksLikeIpAddress(address);
+  refusal = RefuseLine(address, ip ? RefuseIpAddress : RefuseNotifyUrl);
+  if (!refusal) refusal = RefuseLine(port, RefusePort);
+  if (!refusal)
+    *stored = (ip ? "http://" : "") + std::string(address) + ":" + std::string(port) + "/";
+  return refusal;
+}
+
+// As the question: the first two characters are kept; the rest is never written but must not
+// hold what no answer may.
+Refusal TakeStateCode(std::string_view value, std::string* stored) {
+  if (value.size() > kMaxAnswerLength) return std::string(kTooLong);
+  std::string_view code = value.substr(0, kStateCodeLength);
+  Refusal refusal = RefuseStateCode(code);
+  if (!refusal) refusal = RefuseAnyAnswer(Trim(value.substr(code.size())));
+  if (!refusal) *stored = code;
+  return refusal;
+}
+
+Refusal TakeAnswer(std::string_view key, std::string_view value, InstallAnswers& answers) {
+  auto take = [value](Refusal (*rule)(std::string_view), std::string& field) {
+    Refusal refusal = RefuseLine(value, rule);
+    if (!refusal) field = value;
+    return refusal;
+  };
+  if (key == "as2-name") return take(RefuseAs2Name, answers.as2Name);
+  if (key == "external-address") return TakeAddress(value, &answers.externalAddress);
+  if (key == "internal-address") return TakeAddress(value, &answers.internalAddress);
+  if (key == "notification-address") return TakeNotifyAddress(value, &answers.notifyAddress);
+  if (key == "test-server-certificate") return take(RefuseCertName, answers.testCertName);
+  if (key == "partner-certificate") return take(RefuseCertName, answers.partnerCertName);
+  if (key == "state-code") return TakeStateCode(value, &answers.stateCode);
+  if (key == "city") return take(RefuseSubjectField, answers.city);
+  if (key == "organization") return take(RefuseSubjectField, answers.organization);
+  if (key == "test-server-url") return take(RefuseReceivingUrl, answers.testServerUrl);
+  return take(RefuseReceivingUrl, answers.partnerUrl);
+}
+
+}  // namespace
+
+AnswerFile ReadAnswerFile(std::string_view text) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+
+  struct Given {
+    size_t line = 0;  // 0: not given.
+    std::string_view value;
+  };
+  std::array<Given, std::size(kAnswerKeys)> given;
+  AnswerFile file;
+  size_t line_number = 0;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    ++line_number;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    line = Trim(line);
+    if (line.empty() || line.front() == '#') continue;
+
+    size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+      file.problems.push_back({line_number, Shown(line), std::string(kNotKeyValue)});
+      continue;
+    }
+    std::string_view key = Trim(line.substr(0, equals));
+    auto known = std::find(std::begin(kAnswerKeys), std::end(kAnswerKeys), key);
+    if (known == std::end(kAnswerKeys)) {
+      file.problems.push_back({line_number, Shown(key), std::string(kUnknownKey)});
+      continue;
+    }
+    Given& slot = given[static_cast<size_t>(known - std::begin(kAnswerKeys))];
+    if (slot.line != 0) {
+      file.problems.push_back({line_number, std::string(key),
+                               "Given again; first given on line " + std::to_string(slot.line)});
+      continue;
+    }
+    slot = {line_number, Trim(line.substr(equals + 1))};
+  }
+
+  const size_t last_line = std::max<size_t>(line_number, 1);
+  std::vector<AnswerFileProblem> missing;
+  for (size_t i = 0; i < given.size(); ++i) {
+    const std::string_view key = kAnswerKeys[i];
+    if (given[i].line == 0) {
+      if (i < kRequiredKeys) {
+        missing.push_back({last_line, std::string(key),
+                           "Missing: add a line \"" + std::string(key) + " = ...\""});
+      }
+      continue;
+    }
+    if (Refusal refusal = TakeAnswer(key, given[i].value, file.answers)) {
+      file.problems.push_back({given[i].line, std::string(key), *refusal});
+      continue;
+    }
+    file.taken += std::string(key) + " = " +
+                  std::string(key == "state-code" ? file.answers.stateCode : given[i].value);
+    if (key == "as2-name" && given[i].value.size() > kPartnerNameLimit) file.taken += kLongAs2Name;
+    file.taken += "\n";
+  }
+  file.answers.commonName = file.answers.as2Name;
+  // Line by line, then the missing keys.
+  std::stable_sort(
+      file.problems.begin(), file.problems.end(),
+      [](const AnswerFileProblem& a, const AnswerFileProblem& b) { return a.line < b.line; });
+  file.problems.insert(file.problems.end(), missing.begin(), missing.end());
+  if (!file.problems.empty()) file.taken.clear();
+  return file;
+}
+
+std::string FormatProblem(std::string_view file_name, const AnswerFileProblem& problem) {
+  return std::string(file_name) + ":" + std::to_string(problem.line) + ": " + problem.key + ": " +
+         problem.what + "\n";
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/install_answers.h"
+
+/// One thing wrong with an answer file, at a line of it (counted from 1). A missing key is
+/// placed at the file's last line.
+struct AnswerFileProblem {
+  size_t line = 0;
+  std::string key;  // As written, control characters shown as "?".
+  std::string what;
+};
+
+/// An answer file read: the answers, or every problem found.
+struct AnswerFile {
+  InstallAnswers answers;  // Meaningful only when `problems` is empty; installDir stays empty.
+  /// One "key = value" line per answer taken, in the order of the questions, each ending with
+  /// a line feed: what a run prints in place of the questions.
+  std::string taken;
+  std::vector<AnswerFileProblem> problems;  // By line; the missing keys last.
+};
+
+/// The keys of an answer file, in the order of the questions; the last two may be left out.
+inline constexpr std::string_view kAnswerKeys[] = {
+    "as2-name",
+    "external-address",
+    "internal-address",
+    "notification-address",
+    "test-server-certificate",
+    "partner-certificate",
+    "state-code",
+    "city",
+    "organization",
+    "test-server-url",
+    "partner-url",
+};
+
+/// Reads an answer file: one "key = value" a line, blanks around key and value dropped; lines
+/// that are blank or begin with "#" are skipped; lines may end with CR LF; a UTF-8 byte-order
+/// mark may begin the text. Each value is held to the rule of its question (and the receiving
+/// URLs to theirs) and composed as the interview composes it:
+///   external-address, internal-address  IP address or host name, ":", port
+///   notification-address                IP address ":" port, an http:// or https:// URL ":"
+///                                       port, or an e-mail address
+/// Unknown, repeated and missing keys and refused values are all reported, not just the first.
+AnswerFile ReadAnswerFile(std::string_view text);
+
+/// "FILE:LINE: key: what\n", the form compilers use, so editors can jump to it.
+std::string FormatProblem(std::string_view file_name, const AnswerFileProblem& problem);

@@ -1,0 +1,158 @@
+#include "interview/answer_file.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kValid =
+    "as2-name = ACME01\n"
+    "external-address = 203.0.113.5:4080\n"
+    "internal-address = http://agent.acme.example:4080\n"
+    "notification-address = 192.168.1.20:4081\n"
+    "test-server-certificate = ACME01-Tovak\n"
+    "partner-certificate = ACME01-Rararar\n"
+    "state-code = TX\n"
+    "city = Dallas\n"
+    "organization = Acme\n";
+
+// `kValid` with the line that starts with `key` replaced by `line` (removed when empty).
+std::string With(const std::string& key, const std::string& line) {
+  std::string text = kValid;
+  size_t start = text.find(key + " =");
+  text.replace(start, text.find('\n', start) + 1 - start, line.empty() ? "" : line + "\n");
+  return text;
+}
+
+TEST(ReadAnswerFile, ComposesEachAnswerAsItsQuestionDoes) {
+  static const struct {
+    std::string line;  // Replaces the line of the same key.
+    std::string InstallAnswers::*field;
+    std::string stored;
+  } kRows[] = {
+      {"external-address = 203.0.113.5:4080", &InstallAnswers::externalAddress,
+       "203.0.113.5:4080/"},
+      {"external-address = as2.acme.example:443", &InstallAnswers::externalAddress,
+       "as2.acme.example:443/"},
+      {"external-address = HTTP://as2.acme.example:443", &InstallAnswers::externalAddress,
+       "as2.acme.example:443/"},
+      {"notification-address = 192.168.1.20:4081", &InstallAnswers::notifyAddress,
+       "http://192.168.1.20:4081/"},
+      {"notification-address = https://alerts.acme.example:8443", &InstallAnswers::notifyAddress,
+       "https://alerts.acme.example:8443/"},
+      {"notification-address = ops@acme.example", &InstallAnswers::notifyAddress,
+       "mailto:ops@acme.example"},
+      {"state-code = Texas", &InstallAnswers::stateCode, "Te"},  // Cut to two, as asked.
+      {"city =\tSan-Antonio  ", &InstallAnswers::city, "San-Antonio"},
+      {"city = Zürich", &InstallAnswers::city, "Zürich"},
+      {"test-server-url = https://tovak.example/as2", &InstallAnswers::testServerUrl,
+       "https://tovak.example/as2"},
+      {"as2-name = ACME01", &InstallAnswers::testServerUrl, "http://192.0.2.10:4080/"},
+  };
+  for (const auto& row : kRows) {
+    const std::string key = row.line.substr(0, row.line.find(' '));
+    AnswerFile file = ReadAnswerFile(key.starts_with("test-server-url") ? kValid + row.line + "\n"
+                                                                        : With(key, row.line));
+    ASSERT_TRUE(file.problems.empty()) << row.line << ": " << file.problems[0].what;
+    EXPECT_EQ(row.stored, file.answers.*row.field) << row.line;
+  }
+}
+
+TEST(ReadAnswerFile, ReadsCommentsBlankLinesCrLfAndAByteOrderMark) {
+  std::string crlf;
+  for (char c : kValid) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const std::string decorated = "\xEF\xBB\xBF# Site answers\n\n   \n  # indented comment\n" +
+                                With("city", "   city   =   Dallas   ") + "\n# end";
+  for (const std::string& text : {kValid, crlf, decorated}) {
+    AnswerFile file = ReadAnswerFile(text);
+    EXPECT_TRUE(file.problems.empty()) << text;
+    EXPECT_EQ("ACME01", file.answers.as2Name);
+    EXPECT_EQ("Dallas", file.answers.city);
+    EXPECT_EQ(
+        "as2-name = ACME01\n"
+        "external-address = 203.0.113.5:4080\n"
+        "internal-address = http://agent.acme.example:4080\n"
+        "notification-address = 192.168.1.20:4081\n"
+        "test-server-certificate = ACME01-Tovak\n"
+        "partner-certificate = ACME01-Rararar\n"
+        "state-code = TX\n"
+        "city = Dallas\n"
+        "organization = Acme\n",
+        file.taken);
+  }
+}
+
+TEST(ReadAnswerFile, ReportsEveryProblemAtItsLine) {
+  static const struct {
+    std::string text;
+    std::vector<std::string> problems;  // "LINE: key: what"
+  } kRows[] = {
+      {With("as2-name", "as2-name = ACME 01"), {"1: as2-name: Spaces are not allowed"}},
+      {With("as2-name", "as2-name = 08925485us00"),
+       {"1: as2-name: The partners' own AS2 names, TOVAKAS2TEST and 08925485US00, are not "
+        "allowed in any letter case"}},
+      {With("as2-name", "as2-name = " + std::string(200, 'A')),
+       {"1: as2-name: Longer than 199 characters"}},
+      {With("external-address", "external-address = 300.1.1.1:4080"),
+       {"2: external-address: Only four numbers from 0 to 255 without leading zeros, joined by "
+        "\".\", are allowed (such as 192.168.1.10)"}},
+      {With("external-address", "external-address = 203.0.113.5"),
+       {"2: external-address: The port is missing: end the value with \":\" and the port number"}},
+      {With("external-address", "external-address = 203.0.113.5:80abc"),
+       {"2: external-address: Only a port number from 1 to 65535, in digits, is allowed"}},
+      {With("external-address", "external-address = https://as2.acme.example:443"),
+       {"2: external-address: Only http:// may come before the host name; it is written with "
+        "http:// in any case"}},
+      {With("internal-address", "internal-address = as2.acme.example/x:4080"),
+       {"3: internal-address: Only a host name of letters, digits, \"-\" and \".\" is allowed, "
+        "without port or path: the port is asked next"}},
+      {With("notification-address", "notification-address = alerts.acme.example:4081"),
+       {"4: notification-address: The URL must begin with http:// or https://, followed by a "
+        "host name"}},
+      {With("notification-address", "notification-address = https://alerts.acme.example"),
+       {"4: notification-address: The port is missing: end the value with \":\" and the port "
+        "number"}},
+      {With("notification-address", "notification-address = mailto:ops@acme.example"),
+       {"4: notification-address: Give the e-mail address without \"mailto:\""}},
+      {With("notification-address", "notification-address = ops@acme.example</command>"),
+       {"4: notification-address: \"<\" and \">\" are not allowed"}},
+      {With("test-server-certificate", "test-server-certificate = ACME01-Tovak.cer"),
+       {"5: test-server-certificate: Leave the file extension (.cer or .prv) out of the "
+        "certificate name"}},
+      {With("state-code", "state-code = T;"), {"7: state-code: \";\" and \"=\" are not allowed"}},
+      {With("city", "city = Austin;CN=evil"), {"8: city: \";\" and \"=\" are not allowed"}},
+      {With("organization", "organization ="), {"9: organization: Nothing has been entered"}},
+      {kValid + "partner-url = ftp://rar.example/",
+       {"10: partner-url: Only an http:// or https:// URL is allowed"}},
+      // Several at once, in line order, the missing keys last at the last line.
+      {"# positional answers given by mistake\nACME01\n"
+       "as2-name = A B\ncity = Dallas\nCity = Austin\ncity = Austin\n\x1b[A = 1\n",
+       {"2: ACME01: Not a \"key = value\" line", "3: as2-name: Spaces are not allowed",
+        "5: City: Unknown key", "6: city: Given again; first given on line 4",
+        "7: ?[A: Unknown key",
+        "7: external-address: Missing: add a line \"external-address = ...\"",
+        "7: internal-address: Missing: add a line \"internal-address = ...\"",
+        "7: notification-address: Missing: add a line \"notification-address = ...\"",
+        "7: test-server-certificate: Missing: add a line \"test-server-certificate = ...\"",
+        "7: partner-certificate: Missing: add a line \"partner-certificate = ...\"",
+        "7: state-code: Missing: add a line \"state-code = ...\"",
+        "7: organization: Missing: add a line \"organization = ...\""}},
+  };
+  for (const auto& row : kRows) {
+    AnswerFile file = ReadAnswerFile(row.text);
+    std::vector<std::string> problems;
+    for (const AnswerFileProblem& problem : file.problems) {
+      problems.push_back(std::to_string(problem.line) + ": " + problem.key + ": " + problem.what);
+    }
+    EXPECT_EQ(row.problems, problems) << row.text;
+    EXPECT_EQ("", file.taken) << row.text;
+  }
+}
+
+TEST(ReadAnswerFile, AnEmptyFileMissesEveryRequiredKeyAtLineOne) {
+  AnswerFile file = ReadAnswerFile("");
+  ASSERT_EQ(9u, file.problems.size());
+  EXPECT_EQ("answers.txt:1: as2-name: Missing: add a line \"as2-name = ...\"\n",
+            FormatProblem("answers.txt", file.problems[0]));
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+/// Why `url` cannot stand for a receiving URL of a trading relationship (the test server's or
+/// the partner's), in plain words, or nothing when it can. The URL is one argument of an agent
+/// command, written as given: an "http://" or "https://" URL (the scheme in any case) naming a
+/// host, of printable ASCII without blanks, "<" or ">".
+std::optional<std::string> RefuseReceivingUrl(std::string_view url);

@@ -1,0 +1,144 @@
+// --answers: a file of named answers runs the install without a question. A valid one writes
+// exactly what the equivalent interview writes; a faulty one is reported whole, line by line,
+// and nothing at all is made.
+
+#include <gtest/gtest.h>
+
+#include "answers.h"
+#include "program_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The standard answers (tests/answers.h), named.
+const std::string kStandardFile =
+    "# The standard answers\n"
+    "as2-name = ACME01\n"
+    "external-address = 203.0.113.5:4080\n"
+    "internal-address = 192.168.1.20:4080\n"
+    "notification-address = 192.168.1.20:4081\n"
+    "test-server-certificate = ACME01-Tovak\n"
+    "partner-certificate = ACME01-Rararar\n"
+    "state-code = TX\n"
+    "city = Dallas\n"
+    "organization = Acme\n";
+
+const std::string kTaken =
+    "as2-name = ACME01\n"
+    "external-address = 203.0.113.5:4080\n"
+    "internal-address = 192.168.1.20:4080\n"
+    "notification-address = 192.168.1.20:4081\n"
+    "test-server-certificate = ACME01-Tovak\n"
+    "partner-certificate = ACME01-Rararar\n"
+    "state-code = TX\n"
+    "city = Dallas\n"
+    "organization = Acme\n";
+
+RunResult RunWithAnswers(const fs::path& dir, const std::string& file_text,
+                         std::vector<std::string> more_args = {}) {
+  WriteFile(dir / "site.txt", file_text);
+  RunOptions options;
+  options.args = {"--answers", "site.txt", "-C", "agent"};
+  options.args.insert(options.args.end(), more_args.begin(), more_args.end());
+  options.input = StandardAnswers();  // Never read.
+  return RunProgram(dir, options);
+}
+
+TEST(AnswerFile, GivesTheFilesOfTheEquivalentInterview) {
+  TempDir interviewed;
+  RunResult interview = RunProgram(interviewed.path(), StandardAnswers());
+  ASSERT_EQ(0, interview.status) << interview.err;
+
+  std::string crlf_bom = "\xEF\xBB\xBF";
+  for (char c : kStandardFile) crlf_bom += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (const std::string& text : {kStandardFile, crlf_bom}) {
+    TempDir dir;
+    RunResult run = RunWithAnswers(dir.path(), text);
+    const fs::path agent = dir.path() / "agent";
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("", run.err);
+    const std::string complete = "\n\n **** Configuration Complete **** \n\n";
+    EXPECT_TRUE(run.out.starts_with("\nInstalling in - " + agent.string() + "\n" + kTaken +
+                                    complete + "Next steps:\n"))
+        << run.out;
+    ASSERT_EQ(ListTree(interviewed.path()), ListTree(agent));
+    for (const std::string& entry : ListTree(agent)) {
+      if (!entry.ends_with("/")) {
+        EXPECT_EQ(ReadFile(interviewed.path() / entry), ReadFile(agent / entry)) << entry;
+      }
+    }
+  }
+}
+
+// The command line's URL wins over the file's; the file's stands where the command line is
+// silent.
+TEST(AnswerFile, ReceivingUrlsFromTheFileAndTheCommandLine) {
+  TempDir dir;
+  RunResult run = RunWithAnswers(dir.path(),
+                                 kStandardFile +
+                                     "test-server-url = https://tovak.example/from-file\n"
+                                     "partner-url = https://rar.example/from-file\n",
+                                 {"--partner-url", "https://rar.example/from-command-line"});
+  ASSERT_EQ(0, run.status) << run.err;
+  const std::string config = ReadFile(dir.path() / "agent/zarnagent.cfg");
+  EXPECT_NE(std::string::npos, config.find(" https://tovak.example/from-file ")) << config;
+  EXPECT_NE(std::string::npos, config.find(" https://rar.example/from-command-line ")) << config;
+  EXPECT_EQ(std::string::npos, config.find("rar.example/from-file")) << config;
+  EXPECT_NE(std::string::npos, ReadFile(dir.path() / "agent/SendToTovakServer.cfg")
+                                   .find(" https://tovak.example/from-file "));
+}
+
+TEST(AnswerFile, ProblemsAreReportedTogetherAndNothingIsMade) {
+  auto replaced = [](const std::string& from, const std::string& to) {
+    std::string text = kStandardFile;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  static const struct {
+    std::string text;
+    std::string err;
+  } kRows[] = {
+      {replaced("city = Dallas", "city = Austin;CN=evil.example"),
+       "site.txt:9: city: \";\" and \"=\" are not allowed\n"},
+      // A stray line after the e-mail answer, as in a positional file, no longer shifts anything.
+      {replaced("notification-address = 192.168.1.20:4081\n",
+                "notification-address = ops@acme.example\n4080\n"),
+       "site.txt:6: 4080: Not a \"key = value\" line\n"},
+      {kStandardFile + "as2-name = ACME02\norganisation = Acme\n",
+       "site.txt:11: as2-name: Given again; first given on line 2\n"
+       "site.txt:12: organisation: Unknown key\n"},
+      {replaced("state-code = TX\n", "") + "external-address = 0.0.0.0:0\n",
+       "site.txt:10: external-address: Given again; first given on line 3\n"
+       "site.txt:10: state-code: Missing: add a line \"state-code = ...\"\n"},
+      {replaced("as2-name = ACME01", "as2-name = -ACME01") + "partner-url = rar.example\n",
+       "site.txt:2: as2-name: An AS2 name may not begin with \"-\" or \".\"\n"
+       "site.txt:11: partner-url: Only an http:// or https:// URL is allowed\n"},
+  };
+  for (const auto& row : kRows) {
+    TempDir dir;
+    RunResult run = RunWithAnswers(dir.path(), row.text);
+    EXPECT_EQ(65, run.status) << row.text;
+    EXPECT_EQ(row.err, run.err) << row.text;
+    EXPECT_EQ("", run.out) << row.text;
+    EXPECT_EQ(std::vector<std::string>{"site.txt"}, ListTree(dir.path())) << row.text;
+  }
+}
+
+TEST(AnswerFile, StandardInputAndAnUnreadableFile) {
+  TempDir dir;
+  RunOptions options;
+  options.args = {"--answers", "-"};
+  options.input = kStandardFile + "city = Dallas\n";
+  RunResult run = RunProgram(dir.path(), options);
+  EXPECT_EQ(65, run.status);
+  EXPECT_EQ("<stdin>:11: city: Given again; first given on line 9\n", run.err);
+
+  options.args = {"--answers", "missing.txt"};
+  run = RunProgram(dir.path(), options);
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("zarn-setup: cannot read 'missing.txt': No such file or directory\n", run.err);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+}  // namespace

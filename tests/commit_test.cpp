@@ -1,0 +1,229 @@
+// The commit as a whole, on the real file system: runs at once in one directory, signals and
+// kills at every phase, the backup of an edited configuration, and the work the commit does.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "answers.h"
+#include "program_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kComplete = "\n\n **** Configuration Complete **** \n\n";
+
+// The thirteen files of a run, by path, as they stand below `dir`.
+std::map<std::string, std::string> Outputs(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const char* name : {"zarnagent.cfg", "SendToTovakServer.cfg"}) {
+    files[name] = ReadFile(dir / name);
+  }
+  for (const char* name :
+       {"test1.wo", "test2.wo", "test3.wo", "test4.wo", "test5.wo", "addkeys.wo", "exportkeys.wo",
+        "addkeys2.wo", "exportkeys2.wo", "tovak.wo", "rararar.wo"}) {
+    files[std::string("workorder/") + name] = ReadFile(dir / "workorder" / name);
+  }
+  return files;
+}
+
+std::vector<std::string> TemporaryFiles(const fs::path& dir) {
+  std::vector<std::string> found;
+  for (const std::string& entry : ListTree(dir)) {
+    if (fs::path(entry).filename().string().rfind(".zarn-setup-", 0) == 0) found.push_back(entry);
+  }
+  return found;
+}
+
+// The files one answer set gives, from a clean run of its own.
+std::map<std::string, std::string> Reference(const std::string& answers) {
+  TempDir dir;
+  RunResult run = RunProgram(dir.path(), answers);
+  EXPECT_EQ(0, run.status) << run.err;
+  return Outputs(dir.path());
+}
+
+// Which of the two sets `dir` holds whole: "old", "new", or "mixed".
+std::string WholeSet(const fs::path& dir, const std::map<std::string, std::string>& old_set,
+                     const std::map<std::string, std::string>& new_set) {
+  const std::map<std::string, std::string> files = Outputs(dir);
+  if (files == old_set) return "old";
+  if (files == new_set) return "new";
+  return "mixed";
+}
+
+TEST(Commit, RunsAtOnceInOneDirectoryNeverMixTheirFiles) {
+  const std::string alpha = StandardAnswers("ALPHA01");
+  const std::string bravo = StandardAnswers("BRAVO02");
+  const auto alpha_set = Reference(alpha);
+  const auto bravo_set = Reference(bravo);
+  for (int attempt = 0; attempt < 25; ++attempt) {
+    TempDir dir;
+    RunResult first, second;
+    std::thread other([&] { second = RunProgram(dir.path(), bravo); });
+    first = RunProgram(dir.path(), alpha);
+    other.join();
+    ASSERT_EQ(0, first.status) << first.err;
+    ASSERT_EQ(0, second.status) << second.err;
+    EXPECT_NE("mixed", WholeSet(dir.path(), alpha_set, bravo_set)) << "attempt " << attempt;
+    EXPECT_TRUE(TemporaryFiles(dir.path()).empty());
+  }
+}
+
+TEST(Commit, ARunWaitsForAnotherThatHoldsTheDirectory) {
+  TempDir dir;
+  int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(0, flock(fd, LOCK_EX));
+  RunOptions options;
+  options.input = StandardAnswers();
+  options.while_running = [fd](pid_t) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    close(fd);
+  };
+  RunResult run = RunProgram(dir.path(), options);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("zarn-setup: another run is writing in this directory; waiting for it to finish\n",
+            run.err);
+  EXPECT_NE(std::string::npos, run.out.find(kComplete + "Next steps:"));
+}
+
+// SIGINT or SIGTERM at any moment leaves the old set or the new set whole, and no temporary file:
+// from the first staged file to the last rename the signals wait.
+TEST(Commit, InterruptedAtAnyMomentLeavesOneWholeSet) {
+  const std::string old_answers = StandardAnswers("OLD01");
+  const std::string new_answers = StandardAnswers("NEW02");
+  const auto old_set = Reference(old_answers);
+  const auto new_set = Reference(new_answers);
+  std::map<std::string, int> outcomes;
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    for (int delay_us = 0; delay_us <= 9000; delay_us += 600) {
+      TempDir dir;
+      ASSERT_EQ(0, RunProgram(dir.path(), old_answers).status);
+      RunOptions options;
+      options.input = new_answers;
+      options.while_running = [=](pid_t pid) {
+        std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+        kill(pid, signal_number);
+      };
+      RunResult run = RunProgram(dir.path(), options);
+      const std::string outcome = WholeSet(dir.path(), old_set, new_set);
+      EXPECT_NE("mixed", outcome) << strsignal(signal_number) << " after " << delay_us << " us";
+      EXPECT_EQ(std::vector<std::string>{}, TemporaryFiles(dir.path()));
+      // Killed by the signal, or done before it came.
+      EXPECT_TRUE(run.signal == signal_number || run.status == 0) << run.status << run.err;
+      ++outcomes[outcome];
+    }
+  }
+  EXPECT_GT(outcomes["old"], 0);  // Some signals came before the commit...
+}
+
+// A run killed outright while it stages leaves the old set and its temporary files; the next run
+// removes them and commits its own set whole.
+TEST(Commit, KilledWhileStagingTheNextRunCleansUp) {
+  const std::string old_answers = StandardAnswers("OLD01");
+  const std::string new_answers = StandardAnswers("NEW02");
+  const auto old_set = Reference(old_answers);
+  const auto new_set = Reference(new_answers);
+  bool caught = false;
+  for (int attempt = 0; attempt < 200 && !caught; ++attempt) {
+    TempDir dir;
+    ASSERT_EQ(0, RunProgram(dir.path(), old_answers).status);
+    RunOptions options;
+    options.input = new_answers;
+    // Stop the run at a moment; kill it only when it is caught staging, with nothing replaced.
+    options.while_running = [&, delay_us = attempt * 50](pid_t pid) {
+      std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+      kill(pid, SIGSTOP);
+      if (!TemporaryFiles(dir.path()).empty() && WholeSet(dir.path(), old_set, new_set) == "old") {
+        caught = true;
+        kill(pid, SIGKILL);
+      }
+      kill(pid, SIGCONT);
+    };
+    RunResult run = RunProgram(dir.path(), options);
+    if (!caught) continue;
+    EXPECT_EQ(SIGKILL, run.signal);
+    EXPECT_EQ("old", WholeSet(dir.path(), old_set, new_set));
+    EXPECT_FALSE(TemporaryFiles(dir.path()).empty());
+    RunResult next = RunProgram(dir.path(), new_answers);
+    EXPECT_EQ(0, next.status) << next.err;
+    EXPECT_EQ("new", WholeSet(dir.path(), old_set, new_set));
+    EXPECT_EQ(std::vector<std::string>{}, TemporaryFiles(dir.path()));
+  }
+  if (!caught) GTEST_SKIP() << "no run was caught while it staged its files";
+}
+
+TEST(Commit, KeepsAndAnnouncesTheBackupOnlyWhenTheConfigurationChanged) {
+  TempDir dir;
+  ASSERT_EQ(0, RunProgram(dir.path(), StandardAnswers()).status);
+  const std::string written = ReadFile(dir.path() / "zarnagent.cfg");
+
+  RunResult same = RunProgram(dir.path(), StandardAnswers());
+  EXPECT_EQ(0, same.status);
+  EXPECT_EQ(std::string::npos, same.out.find(".bak"));
+  EXPECT_FALSE(fs::exists(dir.path() / "zarnagent.cfg.bak"));
+
+  const std::string edited = written + "<command>set -tr600s</command>\r\n";
+  WriteFile(dir.path() / "zarnagent.cfg", edited);
+  RunResult changed = RunProgram(dir.path(), StandardAnswers());
+  EXPECT_EQ(0, changed.status);
+  EXPECT_NE(
+      std::string::npos,
+      changed.out.find(
+          "\nThe zarnagent.cfg it replaced held other lines; it is kept as zarnagent.cfg.bak\n" +
+          kComplete));
+  EXPECT_EQ(edited, ReadFile(dir.path() / "zarnagent.cfg.bak"));
+  EXPECT_EQ(written, ReadFile(dir.path() / "zarnagent.cfg"));
+}
+
+// A closed standard output or error loses the transcript, not the run.
+TEST(Commit, AClosedTranscriptDoesNotChangeTheOutcome) {
+  TempDir dir;
+  TempDir scratch;
+  WriteFile(scratch.path() / "answers", StandardAnswers());
+  WriteFile(scratch.path() / "run.sh",
+            "cd \"$1\" && \"$2\" < \"$3\" 2>&- | head -c 10 > /dev/null\n"
+            "exit ${PIPESTATUS[0]}\n");
+  const std::string command = "bash '" + (scratch.path() / "run.sh").string() + "' '" +
+                              dir.path().string() + "' '" + ZARN_SETUP_BINARY + "' '" +
+                              (scratch.path() / "answers").string() + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(13u, Outputs(dir.path()).size());
+  EXPECT_EQ(Reference(StandardAnswers()), Outputs(dir.path()));
+}
+
+// Each staged file is flushed once, and each directory that files are renamed into: on a first
+// run, the thirteen files, the installation directory and "workorder".
+TEST(Commit, FlushesEachFileAndEachChangedDirectoryOnce) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  TempDir dir;
+  const fs::path input = dir.path() / "answers";
+  WriteFile(input, StandardAnswers());
+  fs::create_directory(dir.path() / "site");
+  const fs::path trace = dir.path() / "trace";
+  const std::string command = "cd '" + (dir.path() / "site").string() +
+                              "' && strace -f -e trace=fsync,fdatasync,sync,syncfs -o '" +
+                              trace.string() + "' '" + ZARN_SETUP_BINARY + "' < '" +
+                              input.string() + "' > /dev/null";
+  ASSERT_EQ(0, std::system(command.c_str()));
+  std::istringstream lines(ReadFile(trace));
+  int flushes = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" = ") == std::string::npos) continue;  // Not a call: an exit.
+    EXPECT_NE(std::string::npos, line.find(" fsync(")) << line;
+    ++flushes;
+  }
+  EXPECT_EQ(13 + 2, flushes);
+}
+
+}  // namespace
