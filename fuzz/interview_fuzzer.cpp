@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the whole program as its standard input, in a fresh directory of its
 // own, and checks what it leaves behind: nothing at all when the interview was cut short, and
-// otherwise exactly the agent's files, each made of whole CR LF lines.
+// otherwise exactly the agent's files, each made of whole CR LF lines, each line splitting into
+// the arguments, tags and subject fields of the same line written for a plain answer set: no
+// answer may add or remove an argument or a command.
 
 #include <unistd.h>
 
@@ -12,9 +14,10 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
-#include "flow/driver.h"
 #include "console/string_console.h"
+#include "flow/driver.h"
 #include "platform/posix_platform.h"
 
 namespace fs = std::filesystem;
@@ -70,6 +73,88 @@ void ExpectLines(const fs::path& path, size_t expected) {
   }
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+size_t Count(std::string_view text, char c) {
+  size_t count = 0;
+  for (char x : text) count += x == c;
+  return count;
+}
+
+// The arguments of a line, split at runs of blanks.
+std::vector<std::string_view> Arguments(std::string_view line) {
+  constexpr std::string_view kBlanks = " \t";
+  std::vector<std::string_view> arguments;
+  for (size_t start = line.find_first_not_of(kBlanks); start != std::string_view::npos;) {
+    size_t end = line.find_first_of(kBlanks, start);
+    arguments.push_back(line.substr(start, end == std::string_view::npos ? end : end - start));
+    start = end == std::string_view::npos ? end : line.find_first_not_of(kBlanks, end);
+  }
+  return arguments;
+}
+
+// Whether `line` is made as `reference` is: as many arguments, as many tag marks, and every
+// certificate subject ("C=US;S=..;CN=..") of the reference split into as many fields.
+bool SameShape(std::string_view line, std::string_view reference) {
+  std::vector<std::string_view> arguments = Arguments(line);
+  std::vector<std::string_view> expected = Arguments(reference);
+  if (arguments.size() != expected.size()) return false;
+  if (Count(line, '<') != Count(reference, '<') || Count(line, '>') != Count(reference, '>')) {
+    return false;
+  }
+  for (size_t i = 0; i < expected.size(); ++i) {
+    if (!expected[i].starts_with("C=US;")) continue;
+    if (Count(arguments[i], ';') != Count(expected[i], ';') ||
+        Count(arguments[i], '=') != Count(expected[i], '=')) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int RunIn(const fs::path& dir, StringConsole* console) {
+  fs::create_directory(dir);
+  const fs::path home = fs::current_path();
+  fs::current_path(dir);
+  PosixPlatform platform;
+  int status = RunSetup(*console, platform);
+  fs::current_path(home);
+  return status;
+}
+
+// The files a plain answer set gives, against which every complete run's lines are held.
+const fs::path& Reference() {
+  static const fs::path reference = [] {
+    fs::path dir = Sandbox() / "reference";
+    StringConsole console(
+        "ACME01\n1\n203.0.113.5\n4080\n1\n192.168.1.20\n4080\n1\n192.168.1.20\n4081\n"
+        "ACME01-Tovak\nACME01-Rararar\nTX\nDallas\nAcme\n");
+    if (RunIn(dir, &console) != kExitDone) Fail("the reference run failed");
+    return dir;
+  }();
+  return reference;
+}
+
+void ExpectShapes(const fs::path& run, const fs::path& file) {
+  const std::string name = file.string();
+  std::vector<std::string> lines = Lines(Read(run / file));
+  std::vector<std::string> reference = Lines(Read(Reference() / file));
+  if (lines.size() != reference.size()) Fail(name + ": not as many lines as the reference");
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!SameShape(lines[i], reference[i])) {
+      Fail(name + " line " + std::to_string(i + 1) + " is split otherwise than \"" + reference[i] +
+           "\": \"" + lines[i] + "\"");
+    }
+  }
+}
+
 void CheckCompleteRun(const fs::path& run) {
   static const std::set<std::string> kFixed = {"zarnagent.cfg",
                                                "SendToTovakServer.cfg",
@@ -118,24 +203,26 @@ void CheckCompleteRun(const fs::path& run) {
     std::string name = entry.path().filename().string();
     ExpectLines(entry.path(), name == "tovak.wo" || name == "rararar.wo" ? 6 : 7);
   }
+  ExpectShapes(run, "zarnagent.cfg");
+  ExpectShapes(run, "SendToTovakServer.cfg");
+  for (const auto& entry : fs::directory_iterator(run / "workorder")) {
+    ExpectShapes(run, fs::path("workorder") / entry.path().filename());
+  }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fs::path& sandbox = Sandbox();
+  const fs::path& reference = Reference();
   const fs::path run = sandbox / "run";
-  fs::create_directory(run);
-  const fs::path home = fs::current_path();
-  fs::current_path(run);
-
   StringConsole console(std::string(reinterpret_cast<const char*>(data), size));
-  PosixPlatform platform;
-  int status = RunSetup(console, platform);
-  fs::current_path(home);
+  int status = RunIn(run, &console);
 
   for (const auto& entry : fs::directory_iterator(sandbox)) {
-    if (entry.path() != run) Fail("created outside its directory: " + entry.path().string());
+    if (entry.path() != run && entry.path() != reference) {
+      Fail("created outside its directory: " + entry.path().string());
+    }
   }
   if (status == kExitInputEnded) {
     if (!fs::is_empty(run)) Fail("input ended, yet something was created");

@@ -62,8 +62,7 @@ Refusal Refuse(std::string_view why) { return std::string(why); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-// Excludes the space: no answer that may hold one is checked with this.
-bool IsPrintableAscii(char c) { return c > ' ' && c < '\x7F'; }
+bool IsPrintableAscii(char c) { return c >= ' ' && c < '\x7F'; }
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -89,7 +88,7 @@ bool Has(std::string_view text, std::string_view any_of) {
 
 bool AllPrintableAscii(std::string_view text) {
   for (char c : text) {
-    if (!IsPrintableAscii(c) && c != ' ') return false;
+    if (!IsPrintableAscii(c)) return false;
   }
   return true;
 }
@@ -270,7 +269,7 @@ std::optional<std::string> RefuseEmail(std::string_view address) {
   std::string_view local = address.substr(0, at);
   if (local.empty()) return Refuse(kEmailNoLocal);
   for (char c : local) {
-    if (!IsPrintableAscii(c)) return Refuse(kEmailLocal);
+    if (!IsPrintableAscii(c) || c == ' ') return Refuse(kEmailLocal);
   }
   return RefuseHost(address.substr(at + 1), kEmailNoHost, kEmailHost);
 }

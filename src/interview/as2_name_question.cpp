@@ -56,6 +56,7 @@ void AskAs2Name(Console& console, std::string& as2Name) {
       console.Print(kDotsError);
       continue;
     }
+    // The checks above keep their own texts; the rule repeats them and has the rest.
     if (std::optional<std::string> error = InputError(RefuseAs2Name(input))) {
       console.Print(*error);
       continue;
