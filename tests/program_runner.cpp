@@ -114,6 +114,14 @@ RunResult RunProgram(const fs::path& cwd, const RunOptions& options) {
     dup2(err_pipe[1], 2);
     for (int fd : {in, out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
     if (chdir(cwd.c_str()) != 0) _exit(126);
+    // As from an interactive shell, whatever the test runner was started with: the signals the
+    // tests send must reach the program.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+      signal(signal_number, SIG_DFL);
+    }
     alarm(30);  // A run that waits for input forever fails the test instead of hanging it.
     if (options.file_size_limit) {
       signal(SIGXFSZ, SIG_IGN);
