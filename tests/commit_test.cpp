@@ -104,11 +104,14 @@ TEST(Commit, InterruptedAtAnyMomentLeavesOneWholeSet) {
   const auto new_set = Reference(new_answers);
   std::map<std::string, int> outcomes;
   for (int signal_number : {SIGINT, SIGTERM}) {
-    for (int delay_us = 0; delay_us <= 9000; delay_us += 600) {
+    // The answers come in over about 40 ms, so the signals fall in the interview, the commit and
+    // after it, whatever the load of the machine.
+    for (int delay_us = 0; delay_us <= 60000; delay_us += 4000) {
       TempDir dir;
       ASSERT_EQ(0, RunProgram(dir.path(), old_answers).status);
       RunOptions options;
       options.input = new_answers;
+      options.trickled_input = true;
       options.while_running = [=](pid_t pid) {
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
         kill(pid, signal_number);
