@@ -146,6 +146,8 @@ RunResult RunProgram(const fs::path& cwd, const RunOptions& options) {
   close(err_pipe[1]);
   std::thread trickler;
   if (options.trickled_input) {
+    // The program may be killed before it has read everything; that must not end the tests.
+    signal(SIGPIPE, SIG_IGN);
     close(trickle[0]);
     trickler = std::thread([fd = trickle[1], input = options.input] {
       for (size_t at = 0; at < input.size(); at += 7) {
