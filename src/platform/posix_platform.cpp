@@ -37,6 +37,15 @@ const char* KindRefusal(mode_t mode) {
   return "Not a regular file";
 }
 
+// Whether the user may rename over `file` in `dir_fd`: in a sticky directory only the owner of the
+// file or of the directory may, or a user with the capability to override it (root).
+bool MayReplace(int dir_fd, const struct stat& file) {
+  struct stat dir;
+  if (fstat(dir_fd, &dir) != 0 || (dir.st_mode & S_ISVTX) == 0) return true;
+  const uid_t user = geteuid();
+  return user == 0 || file.st_uid == user || dir.st_uid == user;
+}
+
 bool IsTempName(std::string_view name) {
   return name.size() == kTempPrefix.size() + kTempRandomLength && name.starts_with(kTempPrefix);
 }
@@ -110,8 +119,11 @@ class HeldSignals {
 // One file written beside its target, waiting to be renamed over it.
 struct Staged {
   int dir_fd;
+  RelativePath path;
   std::string temp_name;
-  std::string target_name;
+  /// A second name of the file that `path` replaces, to put it back should a later rename
+  /// fail; empty when there is no such file.
+  std::string keep_name;
 };
 
 // One commit: the directories opened so far, the files staged, the directories to flush.
@@ -137,7 +149,9 @@ class Committer {
   void StageFile(const InstallEntry& entry, CommitResult& result);
   bool StageTemp(int dir_fd, std::string_view contents, const struct stat* old, int old_fd,
                  std::string* temp_name, int* error_number);
-  bool StageBackup(int dir_fd, const std::string& name, std::string* temp_name, int* error_number);
+  std::string NewTempName();
+  bool StageLink(int dir_fd, const std::string& name, std::string* link_name, int* error_number);
+  bool ReplaceAll(CommitResult& result);
   void RemoveLeftovers(int dir_fd);
   void Discard();
 
@@ -177,13 +191,7 @@ CommitResult Committer::Run(const InstallSet& set) {
     result.backups.clear();
     return result;
   }
-  for (const Staged& file : staged_) {
-    if (renameat(file.dir_fd, file.temp_name.c_str(), file.dir_fd, file.target_name.c_str()) != 0) {
-      result.failures.push_back(
-          Status::IoError("cannot replace " + Quoted(file.target_name), errno));
-      unlinkat(file.dir_fd, file.temp_name.c_str(), 0);
-    }
-  }
+  if (!ReplaceAll(result)) result.backups.clear();
   // One flush for each directory that files were renamed into. The directories made earlier are
   // not flushed on their own: the flushes of the files after them carry them on a journaling file
   // system, and a directory lost in a crash is made again by the next run.
@@ -191,6 +199,45 @@ CommitResult Committer::Run(const InstallSet& set) {
     if (dir.dirty) fsync(dir.fd);
   }
   return result;
+}
+
+// Renames every staged file over its target. A rename can still be refused (a sticky directory,
+// an append-only file), and then every file already replaced is put back, newest first, so that
+// the old set stands whole.
+bool Committer::ReplaceAll(CommitResult& result) {
+  size_t done = 0;
+  for (; done < staged_.size(); ++done) {
+    const Staged& file = staged_[done];
+    if (renameat(file.dir_fd, file.temp_name.c_str(), file.dir_fd, file.path.back().c_str()) != 0) {
+      result.failures.push_back(
+          Status::IoError("cannot replace " + Quoted(Platform::DisplayPath(file.path)), errno));
+      break;
+    }
+  }
+  const bool replaced_all = done == staged_.size();
+  if (!replaced_all) {
+    for (size_t i = done; i-- > 0;) {
+      const Staged& file = staged_[i];
+      const char* target = file.path.back().c_str();
+      const bool put_back = file.keep_name.empty() ? unlinkat(file.dir_fd, target, 0) == 0
+                                                   : renameat(file.dir_fd, file.keep_name.c_str(),
+                                                              file.dir_fd, target) == 0;
+      if (!put_back) {
+        result.failures.push_back(
+            Status::IoError("cannot put back " + Quoted(Platform::DisplayPath(file.path)), errno));
+      }
+    }
+  }
+  // What is left of the staged names: the new files not renamed and the second names of old
+  // files (put back already, or replaced for good).
+  for (size_t i = 0; i < staged_.size(); ++i) {
+    if (i >= done) unlinkat(staged_[i].dir_fd, staged_[i].temp_name.c_str(), 0);
+    if (!staged_[i].keep_name.empty()) {
+      unlinkat(staged_[i].dir_fd, staged_[i].keep_name.c_str(), 0);
+    }
+  }
+  staged_.clear();
+  return replaced_all;
 }
 
 void Committer::MakeDirectory(const RelativePath& path, bool holds_entries, CommitResult& result) {
@@ -252,9 +299,14 @@ void Committer::StageFile(const InstallEntry& entry, CommitResult& result) {
   int old_fd = -1;
   if (fstatat(dir.fd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
     if (!S_ISREG(old.st_mode)) return refuse(old.st_mode);
-    // A file the user may not write stays as it is, as a plain open for writing would refuse it.
+    // A file the user may not write stays as it is, as a plain open for writing would refuse it;
+    // so does one the user may write but not replace: another's file in a sticky directory.
     if (faccessat(dir.fd, name.c_str(), W_OK, AT_EACCESS) != 0) {
       result.failures.push_back(WriteError(entry.path, errno));
+      return;
+    }
+    if (!MayReplace(dir.fd, old)) {
+      result.failures.push_back(WriteError(entry.path, EPERM));
       return;
     }
     old_fd = openat(dir.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -285,31 +337,46 @@ void Committer::StageFile(const InstallEntry& entry, CommitResult& result) {
     result.failures.push_back(WriteError(entry.path, error_number));
     return;
   }
+  // Every name this file adds, to be removed should a later step fail.
+  std::vector<std::string> names = {temp_name};
+  auto fail = [&](Status status) {
+    for (const std::string& added : names) unlinkat(dir.fd, added.c_str(), 0);
+    result.failures.push_back(std::move(status));
+  };
+  std::string keep_name;
+  if (exists) {
+    if (!StageLink(dir.fd, name, &keep_name, &error_number)) {
+      return fail(WriteError(entry.path, error_number));
+    }
+    names.push_back(keep_name);
+  }
   if (exists && entry.keep_backup) {
-    const RelativePath backup_path = [&] {
-      RelativePath path = entry.path;
-      path.back() += kBackupSuffix;
-      return path;
-    }();
-    std::string backup_temp;
+    // The backup is one more name of the old file itself: its bytes and metadata as they were.
+    // It is renamed first, and put back like any file should a later rename fail.
+    RelativePath backup_path = entry.path;
+    backup_path.back() += kBackupSuffix;
+    const char* backup_name = backup_path.back().c_str();
+    std::string backup_temp, backup_keep;
     struct stat info;
-    if (fstatat(dir.fd, backup_path.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !S_ISREG(info.st_mode)) {
-      unlinkat(dir.fd, temp_name.c_str(), 0);
-      result.failures.push_back(Status::Refused(
-          "cannot write " + Quoted(Platform::DisplayPath(backup_path)), KindRefusal(info.st_mode)));
-      return;
+    const bool had_backup = fstatat(dir.fd, backup_name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (had_backup && !S_ISREG(info.st_mode)) {
+      return fail(Status::Refused("cannot write " + Quoted(Platform::DisplayPath(backup_path)),
+                                  KindRefusal(info.st_mode)));
     }
-    if (!StageBackup(dir.fd, name, &backup_temp, &error_number)) {
-      unlinkat(dir.fd, temp_name.c_str(), 0);
-      result.failures.push_back(WriteError(backup_path, error_number));
-      return;
+    if (!StageLink(dir.fd, name, &backup_temp, &error_number)) {
+      return fail(WriteError(backup_path, error_number));
     }
-    // The backup is renamed first, so that the old file is never without a name.
-    staged_.push_back({dir.fd, backup_temp, backup_path.back()});
+    names.push_back(backup_temp);
+    if (had_backup) {
+      if (!StageLink(dir.fd, backup_name, &backup_keep, &error_number)) {
+        return fail(WriteError(backup_path, error_number));
+      }
+      names.push_back(backup_keep);
+    }
+    staged_.push_back({dir.fd, backup_path, backup_temp, backup_keep});
     result.backups.push_back(Platform::DisplayPath(backup_path));
   }
-  staged_.push_back({dir.fd, temp_name, name});
+  staged_.push_back({dir.fd, entry.path, temp_name, keep_name});
   dirs_[Parent(entry.path)].dirty = true;
 }
 
@@ -317,13 +384,9 @@ void Committer::StageFile(const InstallEntry& entry, CommitResult& result) {
 // `contents` to it with the metadata of the file it replaces, and flushes it to disk.
 bool Committer::StageTemp(int dir_fd, std::string_view contents, const struct stat* old, int old_fd,
                           std::string* temp_name, int* error_number) {
-  static constexpr char kLetters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    *temp_name = kTempPrefix;
-    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
-    for (size_t i = 0; i < kTempRandomLength; ++i) *temp_name += kLetters[pick(random_)];
+    *temp_name = NewTempName();
     // A new file gets what a plain create gives it; one that replaces a file is closed to others
     // until it has that file's metadata.
     fd = openat(dir_fd, temp_name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -343,7 +406,10 @@ bool Committer::StageTemp(int dir_fd, std::string_view contents, const struct st
   if (old != nullptr) {
     // Owner first, where the user may set it; then the permission bits without set-user-ID,
     // set-group-ID or sticky; then the extended attributes, whose ACL governs the group bits.
-    if (fchown(fd, old->st_uid, old->st_gid) != 0 && errno != EPERM) return fail(errno);
+    // EINVAL: an owner outside this user namespace, which it cannot name.
+    if (fchown(fd, old->st_uid, old->st_gid) != 0 && errno != EPERM && errno != EINVAL) {
+      return fail(errno);
+    }
     if (fchmod(fd, old->st_mode & 0777) != 0) return fail(errno);
     CopyExtendedAttributes(old_fd, fd);
   }
@@ -357,16 +423,24 @@ bool Committer::StageTemp(int dir_fd, std::string_view contents, const struct st
   return true;
 }
 
-// A second name for the file `name` itself, to become its backup: the old bytes and metadata stay
-// exactly as they were, without a copy.
-bool Committer::StageBackup(int dir_fd, const std::string& name, std::string* temp_name,
-                            int* error_number) {
+// A name of this program's for a new temporary file: one that a killed run's leftovers are known
+// by, and that nobody can guess.
+std::string Committer::NewTempName() {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+  std::string name(kTempPrefix);
+  for (size_t i = 0; i < kTempRandomLength; ++i) name += kLetters[pick(random_)];
+  return name;
+}
+
+// A second name for the file `name`, without a copy: the old bytes and metadata stay exactly as
+// they were.
+bool Committer::StageLink(int dir_fd, const std::string& name, std::string* link_name,
+                          int* error_number) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    *temp_name = std::string(kTempPrefix) + "b";
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::uniform_int_distribution<size_t> pick(0, 15);
-    for (size_t i = 1; i < kTempRandomLength; ++i) *temp_name += kDigits[pick(random_)];
-    if (linkat(dir_fd, name.c_str(), dir_fd, temp_name->c_str(), 0) == 0) return true;
+    *link_name = NewTempName();
+    if (linkat(dir_fd, name.c_str(), dir_fd, link_name->c_str(), 0) == 0) return true;
     if (errno != EEXIST) break;
   }
   *error_number = errno;
@@ -390,7 +464,10 @@ void Committer::RemoveLeftovers(int dir_fd) {
 }
 
 void Committer::Discard() {
-  for (const Staged& file : staged_) unlinkat(file.dir_fd, file.temp_name.c_str(), 0);
+  for (const Staged& file : staged_) {
+    unlinkat(file.dir_fd, file.temp_name.c_str(), 0);
+    if (!file.keep_name.empty()) unlinkat(file.dir_fd, file.keep_name.c_str(), 0);
+  }
   staged_.clear();
 }
 

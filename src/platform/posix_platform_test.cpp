@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -292,6 +294,60 @@ TEST_F(PosixPlatformTest, AFileThatCannotBeStagedReplacesNothing) {
   EXPECT_EQ("one\r\n", Read("workorder/test1.wo"));
   EXPECT_EQ((std::vector<std::string>{"log", "workorder", "zarnagent.cfg"}), Names());
   EXPECT_EQ((std::vector<std::string>{"test1.wo", "test2.wo"}), Names("workorder"));
+}
+
+// Another user's file in a sticky directory may be written but not replaced: it is refused with
+// the rest before anything is replaced, and no second name of it is left behind.
+TEST_F(PosixPlatformTest, AnotherUsersFileInAStickyDirectoryReplacesNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand the files to two users";
+  ASSERT_EQ("", Commit(SmallSet()));
+  Put("zarnagent.cfg", "edited\r\n");
+  for (const char* dir : {".", "workorder"}) ASSERT_EQ(0, chmod(dir, 01777));
+  for (const char* file : {"zarnagent.cfg", "workorder/test1.wo"}) {
+    ASSERT_EQ(0, chown(file, kNobody, kNobody));
+  }
+  ASSERT_EQ(0, chmod("workorder/test2.wo", 0666));  // Root's, writable by all.
+  InstallSet changed = SmallSet();
+  for (InstallEntry& entry : changed.entries) entry.contents += "changed";
+  const std::string failures = InChild([&] {
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) return std::string("setuid failed");
+    return Commit(changed);
+  });
+  EXPECT_EQ("cannot write 'workorder/test2.wo': Operation not permitted\n", failures);
+  EXPECT_EQ("edited\r\n", Read("zarnagent.cfg"));
+  EXPECT_EQ("one\r\n", Read("workorder/test1.wo"));
+  EXPECT_EQ((std::vector<std::string>{"log", "workorder", "zarnagent.cfg"}), Names());
+  EXPECT_EQ((std::vector<std::string>{"test1.wo", "test2.wo"}), Names("workorder"));
+}
+
+// A rename refused after everything was staged (here: in an append-only directory, where names
+// may be added but not replaced) puts back every file already replaced, the backup included.
+TEST_F(PosixPlatformTest, ARenameRefusedLatePutsBackWhatWasReplaced) {
+  ASSERT_EQ("", Commit(SmallSet()));
+  Put("zarnagent.cfg", "edited\r\n");
+  Put("zarnagent.cfg.bak", "older backup\r\n");
+  int workorder = open("workorder", O_RDONLY | O_DIRECTORY);
+  int flags = 0;
+  if (ioctl(workorder, FS_IOC_GETFLAGS, &flags) != 0 ||
+      (flags |= FS_APPEND_FL, ioctl(workorder, FS_IOC_SETFLAGS, &flags) != 0)) {
+    close(workorder);
+    GTEST_SKIP() << "cannot make a directory append-only here";
+  }
+  InstallSet changed = SmallSet();
+  for (InstallEntry& entry : changed.entries) entry.contents += "changed";
+  CommitResult result;
+  const std::string failures = Commit(changed, &result);
+  flags &= ~FS_APPEND_FL;
+  ioctl(workorder, FS_IOC_SETFLAGS, &flags);
+  close(workorder);
+  EXPECT_EQ("cannot replace 'workorder/test1.wo': Operation not permitted\n", failures);
+  EXPECT_TRUE(result.backups.empty());
+  EXPECT_EQ("edited\r\n", Read("zarnagent.cfg"));
+  EXPECT_EQ("older backup\r\n", Read("zarnagent.cfg.bak"));
+  EXPECT_EQ(1u, Stat("zarnagent.cfg").st_nlink);
+  EXPECT_EQ((std::vector<std::string>{"log", "workorder", "zarnagent.cfg", "zarnagent.cfg.bak"}),
+            Names());
+  EXPECT_EQ("one\r\n", Read("workorder/test1.wo"));
 }
 
 TEST_F(PosixPlatformTest, RemovesTemporaryFilesOfAKilledRun) {
