@@ -214,10 +214,11 @@ TEST(Commit, FlushesEachFileAndEachChangedDirectoryOnce) {
   WriteFile(input, StandardAnswers());
   fs::create_directory(dir.path() / "site");
   const fs::path trace = dir.path() / "trace";
-  const std::string command = "cd '" + (dir.path() / "site").string() +
-                              "' && strace -f -e trace=fsync,fdatasync,sync,syncfs -o '" +
-                              trace.string() + "' '" + ZARN_SETUP_BINARY + "' < '" +
-                              input.string() + "' > /dev/null";
+  // A leak check cannot run under a tracer; the sanitizer build would abort at its exit.
+  const std::string command =
+      "cd '" + (dir.path() / "site").string() +
+      "' && ASAN_OPTIONS=detect_leaks=0 strace -f -e trace=fsync,fdatasync,sync,syncfs -o '" +
+      trace.string() + "' '" + ZARN_SETUP_BINARY + "' < '" + input.string() + "' > /dev/null";
   ASSERT_EQ(0, std::system(command.c_str()));
   std::istringstream lines(ReadFile(trace));
   int flushes = 0;

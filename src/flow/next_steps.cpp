@@ -28,8 +28,8 @@ std::string NextSteps(const InstallAnswers& answers) {
   const bool partner_placeholder = answers.partnerUrl == PARTNER_URL;
   // Only the placeholders are listed: a URL given on the command line is the real one.
   if (test_server_placeholder || partner_placeholder) {
-    const size_t url_width = std::max(TEST_SERVER_URL.size(), PARTNER_URL.size()) + 2;
-    auto row = [url_width](std::string_view relationship, std::string_view url,
+    constexpr size_t url_width = std::max(TEST_SERVER_URL.size(), PARTNER_URL.size()) + 2;
+    auto row = [](std::string_view relationship, std::string_view url,
                            std::string_view option) {
       return "      " + std::string(relationship) + std::string(url) +
              std::string(url_width - url.size(), ' ') + std::string(option) + "\n";
