@@ -3,6 +3,7 @@
 #include "console/input_checks.h"
 #include "console/line_input.h"
 #include "interview/answer_rules.h"
+#include "interview/ascii_case.h"
 #include "interview/checked_answer.h"
 
 namespace {
@@ -29,7 +30,6 @@ bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 bool IsSchemeChar(char c) {
   return IsLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 struct Scheme {
   std::string_view name;  // Empty when the line names no scheme.
@@ -46,15 +46,6 @@ Scheme FindScheme(std::string_view line) {
   while (end < line.size() && IsSchemeChar(line[end])) ++end;
   if (line.substr(end, 3) != "://") return {};
   return {line.substr(start, end - start), end + 3};
-}
-
-bool IsHttp(std::string_view name) {
-  constexpr std::string_view kHttp = "http";
-  if (name.size() != kHttp.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (Lower(name[i]) != kHttp[i]) return false;
-  }
-  return true;
 }
 
 std::string FillIn(std::string_view format, std::string_view value) {
@@ -102,7 +93,7 @@ void AskUrl(Console& console, const UrlTexts& texts, UrlScheme scheme, std::stri
     if (scheme == UrlScheme::kHostOnly) {
       Scheme typed = FindScheme(line);
       if (!typed.name.empty()) {
-        if (!IsHttp(typed.name)) {
+        if (!EqualsIgnoringCase(typed.name, "http")) {
           console.Print(kSchemeError);
           continue;
         }

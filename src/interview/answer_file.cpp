@@ -6,6 +6,7 @@
 
 #include "console/line_input.h"
 #include "interview/answer_rules.h"
+#include "interview/ascii_case.h"
 #include "interview/receiving_url_rule.h"
 
 namespace {
@@ -45,16 +46,6 @@ std::string Shown(std::string_view text) {
   return shown;
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (Lower(text[i]) != prefix[i]) return false;
-  }
-  return true;
-}
-
 // Digits and dots only: meant as an IP address, so held to that rule rather than passing as a
 // host name ("300.1.1.1" is a mistyped address, not a name).
 bool LooksLikeIpAddress(std::string_view text) {
@@ -84,7 +75,7 @@ Refusal SplitPort(std::string_view value, size_t from, std::string_view* address
 // The external and internal address, stored as the interview stores them: "address:port/".
 Refusal TakeAddress(std::string_view value, std::string* stored) {
   // The interview drops a leading "http://" from a host name and refuses any other scheme.
-  if (StartsWithNoCase(value, "http://")) {
+  if (StartsWithIgnoringCase(value, "http://")) {
     value.remove_prefix(7);
   } else if (value.find("://") != std::string_view::npos) {
     return std::string(kOtherScheme);
@@ -99,7 +90,7 @@ Refusal TakeAddress(std::string_view value, std::string* stored) {
 
 Refusal TakeNotifyAddress(std::string_view value, std::string* stored) {
   if (value.find('@') != std::string_view::npos) {
-    if (StartsWithNoCase(value, "mailto:")) return std::string(kMailto);
+    if (StartsWithIgnoringCase(value, "mailto:")) return std::string(kMailto);
     Refusal refusal = RefuseLine(value, RefuseEmail);
     if (!refusal) *stored = "mailto:" + std::string(value);
     return refusal;

@@ -1,18 +1,8 @@
 #include "interview/receiving_url_rule.h"
 
-namespace {
+#include "interview/ascii_case.h"
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (Lower(text[i]) != prefix[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::optional<std::string> RefuseReceivingUrl(std::string_view url) {
   // Blanks would split the agent's command, "<" and ">" close its tags.
@@ -23,9 +13,9 @@ std::optional<std::string> RefuseReceivingUrl(std::string_view url) {
     if (c == '<' || c == '>') return "\"<\" and \">\" are not allowed";
   }
   size_t host = 0;
-  if (StartsWithNoCase(url, "http://")) {
+  if (StartsWithIgnoringCase(url, "http://")) {
     host = 7;
-  } else if (StartsWithNoCase(url, "https://")) {
+  } else if (StartsWithIgnoringCase(url, "https://")) {
     host = 8;
   } else {
     return "Only an http:// or https:// URL is allowed";
