@@ -2,8 +2,6 @@
 
 #include "interview/ascii_case.h"
 
-namespace {}  // namespace
-
 std::optional<std::string> RefuseReceivingUrl(std::string_view url) {
   // Blanks would split the agent's command, "<" and ">" close its tags.
   for (char c : url) {
