@@ -2,9 +2,12 @@
 
 #include "console/console.h"
 
-/// Console on the process's standard streams.
+/// Console on the process's standard streams. On Windows the console speaks UTF-8, and Ctrl-Z
+/// then Enter at the console ends the input as the end of a file does.
 class StdioConsole : public Console {
  public:
+  StdioConsole();
+
   void Print(std::string_view text) override;
   void PrintError(std::string_view text) override;
   int ReadByte() override;

@@ -13,6 +13,11 @@ class Status {
   /// `context` names what failed ("cannot write 'zarnagent.cfg'"); the reason is the system's
   /// message for `error_number`.
   static Status IoError(std::string context, int error_number);
+  /// `context` with a reason already in words, for systems whose error codes are not error
+  /// numbers (Windows' GetLastError).
+  static Status WithReason(std::string context, std::string reason) {
+    return Status(std::move(context), std::move(reason));
+  }
 
   bool ok() const { return context_.empty(); }
   /// "context: reason", or "OK".
