@@ -32,7 +32,7 @@ TEST(ExampleAnswers, ConfigureAFreshDirectory) {
   EXPECT_EQ("", run.err);
   EXPECT_EQ(std::string::npos, run.out.find("Input Error")) << run.out;
   EXPECT_EQ(std::string::npos, run.out.find("Warning")) << run.out;
-  const std::string complete = "\n\n **** Configuration Complete **** \n\n";
+  const std::string complete = AsPrinted("\n\n **** Configuration Complete **** \n\n");
   EXPECT_TRUE(run.out.ends_with(complete)) << run.out;
 
   const std::vector<std::string> expected_tree = {

@@ -42,6 +42,8 @@ bool HasTemporaryFile(const fs::path& dir) {
 
 struct Fault {
   const char* name;
+  // The messages hold the POSIX system's reasons, or the fault needs a POSIX system.
+  bool posix_only;
   std::function<void(const fs::path&)> setup;  // Plants what is in the way, files with kOld.
   std::function<void(RunOptions&)> options;
   std::vector<std::string> planted;   // What the setup made, as ListTree names it.
@@ -70,6 +72,7 @@ TEST(FaultInjection, ReportsWhatFailedAndWritesEverythingElse) {
 
   const std::vector<Fault> faults = {
       {"configuration file name taken by a directory",
+       true,
        [](const fs::path& dir) {
          fs::create_directory(dir / "zarnagent.cfg");
          WriteFile(dir / "zarnagent.cfg" / "notes", kOld);
@@ -81,6 +84,7 @@ TEST(FaultInjection, ReportsWhatFailedAndWritesEverythingElse) {
          return std::string("zarn-setup: cannot write 'zarnagent.cfg': Is a directory\n");
        }},
       {"pairing file name taken by a directory",
+       true,
        [](const fs::path& dir) { fs::create_directory(dir / "SendToTovakServer.cfg"); },
        NoOptions,
        {"SendToTovakServer.cfg/"},
@@ -89,6 +93,7 @@ TEST(FaultInjection, ReportsWhatFailedAndWritesEverythingElse) {
          return std::string("zarn-setup: cannot write 'SendToTovakServer.cfg': Is a directory\n");
        }},
       {"workorder taken by a plain file",
+       true,
        [](const fs::path& dir) { WriteFile(dir / "workorder", kOld); },
        NoOptions,
        {"workorder"},
@@ -103,6 +108,7 @@ TEST(FaultInjection, ReportsWhatFailedAndWritesEverythingElse) {
          return errors;
        }},
       {"file-size limit breaks writes part-way",
+       true,
        [](const fs::path& dir) { WriteFile(dir / "zarnagent.cfg", kOld); },
        // Both configuration files outgrow the limit; the work orders stay below it.
        [](RunOptions& options) { options.file_size_limit = 512; },
@@ -117,6 +123,7 @@ TEST(FaultInjection, ReportsWhatFailedAndWritesEverythingElse) {
 
   for (const Fault& fault : faults) {
     SCOPED_TRACE(fault.name);
+    if (fault.posix_only && ProgramIsWindows()) continue;
     TempDir dir;
     fault.setup(dir.path());
     RunOptions options;
@@ -125,8 +132,8 @@ TEST(FaultInjection, ReportsWhatFailedAndWritesEverythingElse) {
     RunResult run = RunProgram(dir.path(), options);
 
     EXPECT_EQ(2, run.status);
-    EXPECT_EQ(fault.errors(dir.path()), run.err);
-    EXPECT_TRUE(run.out.ends_with(kIncomplete));
+    EXPECT_EQ(AsPrinted(fault.errors(dir.path())), run.err);
+    EXPECT_TRUE(run.out.ends_with(AsPrinted(kIncomplete)));
     // Exactly the clean run's tree, less what could not be made, plus what was in the way: no
     // temporary file anywhere.
     std::vector<std::string> tree = fault.planted;
@@ -149,6 +156,7 @@ TEST(FaultInjection, ReportsWhatFailedAndWritesEverythingElse) {
 }
 
 TEST(FaultInjection, ReadOnlyFileOfAnotherUserStaysWhole) {
+  SKIP_FOR_WINDOWS_PROGRAM("POSIX users and permission bits");
   TempDir dir;
   RunOptions options;
   options.input = StandardAnswers();
@@ -205,7 +213,7 @@ TEST(FaultInjection, InputEndingBeforeTheInterviewIsCompleteWritesNothing) {
     WriteFile(dir.path() / "zarnagent.cfg", kOld);
     RunResult run = RunProgram(dir.path(), options);
     EXPECT_EQ(1, run.status);
-    EXPECT_EQ(kInputEnded, run.err);
+    EXPECT_EQ(AsPrinted(kInputEnded), run.err);
     EXPECT_EQ(std::string::npos, run.out.find("Configuration"));
     EXPECT_EQ(std::vector<std::string>{"zarnagent.cfg"}, ListTree(dir.path()));
     EXPECT_EQ(kOld, ReadFile(dir.path() / "zarnagent.cfg"));

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kComplete = "\n\n **** Configuration Complete **** \n\n";
+const std::string kComplete = AsPrinted("\n\n **** Configuration Complete **** \n\n");
 const char* const kDirs[] = {
     "error/",
     "log/",
@@ -83,20 +83,24 @@ TEST(OutputRun, InstallDirectoryOf199And200Bytes) {
     SCOPED_TRACE(length);
     TempDir dir;
     fs::path path = dir.path();
-    while (path.string().size() < length) {
-      path /= std::string(std::min<size_t>(length - path.string().size() - 1, 50), 'd');
+    while (ShownPath(path).size() < length) {
+      path /= std::string(std::min<size_t>(length - ShownPath(path).size() - 1, 50), 'd');
     }
-    ASSERT_EQ(length, path.string().size());
+    ASSERT_EQ(length, ShownPath(path).size());
     fs::create_directories(path);
 
     RunResult run = RunProgram(path, StandardAnswers());
     EXPECT_EQ(0, run.status);
     if (length == 199) {
-      EXPECT_TRUE(run.out.starts_with("\nInstalling in - " + path.string() + "\n")) << run.out;
+      EXPECT_TRUE(run.out.starts_with(AsPrinted("\nInstalling in - " + ShownPath(path) + "\n")))
+          << run.out;
       EXPECT_EQ("", run.err);
     } else {
-      EXPECT_FALSE(run.out.starts_with("\nInstalling in")) << run.out;
-      EXPECT_EQ("_getcwd error: Numerical result out of range\n", run.err);
+      EXPECT_FALSE(run.out.starts_with(AsPrinted("\nInstalling in"))) << run.out;
+      // The system's reason for a path that does not fit the buffer (ERANGE).
+      const std::string reason =
+          ProgramIsWindows() ? "Result too large" : "Numerical result out of range";
+      EXPECT_EQ(AsPrinted("_getcwd error: " + reason + "\n"), run.err);
     }
     EXPECT_TRUE(run.out.ends_with(kComplete));
     EXPECT_EQ(FullTree(), ListTree(path));

@@ -7,14 +7,17 @@
 #include <string>
 #include <vector>
 
-// Runs the built program as an operator would and captures what it did.
+// Runs the built program as an operator would and captures what it did. The program is this
+// build's own, or the Windows .exe run under Wine: one set of cases serves both, and what only
+// a POSIX system has (other users, file-size limits, signals) is skipped for the .exe.
 
 struct RunOptions {
+  std::filesystem::path program;  // Another copy of the program under test, when not empty.
   std::vector<std::string> args;
   std::string input;                      // Standard input, unless closed_input.
   bool closed_input = false;              // Start with standard input closed.
-  std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored.
-  std::optional<uid_t> user;              // Run as this user (needs root).
+  std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored. POSIX only.
+  std::optional<uid_t> user;              // Run as this user (needs root). POSIX only.
 };
 
 struct RunResult {
@@ -22,6 +25,18 @@ struct RunResult {
   std::string out;
   std::string err;
 };
+
+/// Whether the program under test is the Windows one.
+bool ProgramIsWindows();
+/// `path` as the program shows it: on Windows with Wine's drive letter and backslashes.
+std::string ShownPath(const std::filesystem::path& path);
+/// `text` as the program prints it: on Windows, standard output and error are text streams
+/// whose line ends are CR LF.
+std::string AsPrinted(const std::string& text);
+
+/// Skips the test when the program under test is the Windows one.
+#define SKIP_FOR_WINDOWS_PROGRAM(why) \
+  if (ProgramIsWindows()) GTEST_SKIP() << "not on Windows: " << why
 
 /// Runs the program with `cwd` as its working directory.
 RunResult RunProgram(const std::filesystem::path& cwd, const RunOptions& options);
