@@ -97,10 +97,7 @@ TEST(OutputRun, InstallDirectoryOf199And200Bytes) {
       EXPECT_EQ("", run.err);
     } else {
       EXPECT_FALSE(run.out.starts_with(AsPrinted("\nInstalling in"))) << run.out;
-      // The system's reason for a path that does not fit the buffer (ERANGE).
-      const std::string reason =
-          ProgramIsWindows() ? "Result too large" : "Numerical result out of range";
-      EXPECT_EQ(AsPrinted("_getcwd error: " + reason + "\n"), run.err);
+      EXPECT_EQ(AsPrinted("_getcwd error: Numerical result out of range\n"), run.err);
     }
     EXPECT_TRUE(run.out.ends_with(kComplete));
     EXPECT_EQ(FullTree(), ListTree(path));

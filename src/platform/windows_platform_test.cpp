@@ -123,7 +123,12 @@ class WindowsPlatformTest : public testing::Test {
     WaitForSingleObject(process.hProcess, INFINITE);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
-    return GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+    // The host program may outlive the wait.
+    for (int tries = 0; tries < 100; ++tries) {
+      if (GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+      Sleep(20);
+    }
+    return false;
   }
 
   fs::path base_, dir_, outside_, previous_;
