@@ -109,6 +109,8 @@ class Commitment {
   }
 
   void MakeDir(const RelativePath& dir, bool must_be_real) {
+    // Never made in a parent that a link replaced, or that is not there.
+    if (!ParentReady(dir, CannotCreate(dir))) return;
     const std::wstring path = Path(dir);
     const bool made = CreateDirectoryW(path.c_str(), nullptr);
     DWORD error = made ? ERROR_SUCCESS : GetLastError();
@@ -139,20 +141,22 @@ class Commitment {
     if (must_be_real) held_dirs_[dir] = std::move(handle);
   }
 
-  // The directory that a file of the set goes into: the installation directory or one held.
-  bool ParentReady(const RelativePath& file) {
-    const RelativePath parent = Parent(file);
+  // Whether the directory that `entry` goes into is the installation directory or a real
+  // directory below it, now held; if not, fails with `context`.
+  bool ParentReady(const RelativePath& entry, const std::string& context) {
+    const RelativePath parent = Parent(entry);
     if (parent.empty() || held_dirs_.count(parent)) return true;
+    if (!ParentReady(parent, context)) return false;
     const std::wstring path = Path(parent);
     Handle handle = OpenEntry(path, 0);
     DWORD error = ERROR_SUCCESS;
     const DWORD attributes = EntryAttributes(handle, path, &error);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-      Fail(WindowsError(CannotWrite(file), error));
+      Fail(WindowsError(context, error));
     } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-      Fail(Status::WithReason(CannotWrite(file), kLinkInTheWay));
+      Fail(Status::WithReason(context, kLinkInTheWay));
     } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      Fail(WindowsError(CannotWrite(file), ERROR_PATH_NOT_FOUND));
+      Fail(WindowsError(context, ERROR_PATH_NOT_FOUND));
     } else {
       held_dirs_[parent] = std::move(handle);
       return true;
@@ -408,7 +412,7 @@ CommitResult WindowsPlatform::Commit(const InstallSet& set, const std::function<
 
   std::set<RelativePath> cleaned;
   for (const InstallFile& file : set.files) {
-    if (!commitment.ParentReady(file.path)) continue;
+    if (!commitment.ParentReady(file.path, CannotWrite(file.path))) continue;
     if (cleaned.insert(Parent(file.path)).second) commitment.RemoveLeftovers(Parent(file.path));
     bool exists = false;
     std::string old;

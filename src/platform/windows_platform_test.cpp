@@ -245,23 +245,29 @@ TEST_F(WindowsPlatformTest, LinksAreNotFollowedWhereTheSetWrites) {
   fs::create_directories(outside_ / "orders");
   LinkOrSkip(dir_ / "workorder", outside_ / "orders", true);
   if (IsSkipped()) return;
+  fs::create_directories(outside_ / "inboxes");
+  LinkOrSkip(dir_ / "inbox", outside_ / "inboxes", true);
+  if (IsSkipped()) return;
 
   CommitResult result = Commit(SmallSet());
   const std::string not_followed =
       "a symbolic link or junction is in its place and is not followed";
-  std::vector<std::string> expected = {"cannot create directory 'workorder': " + not_followed,
+  std::vector<std::string> expected = {"cannot create directory 'inbox': " + not_followed,
+                                       "cannot create directory 'inbox\\ACME01': " + not_followed,
+                                       "cannot create directory 'workorder': " + not_followed,
                                        "cannot write 'zarnagent.cfg': " + not_followed,
                                        "cannot write 'workorder\\test1.wo': " + not_followed};
   // Wine shows a host link to a file as the file itself: renaming over it replaces the link,
   // never the file it leads to, but it is not refused.
   if (!(GetFileAttributesW((dir_ / "zarnagent.cfg").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    expected.erase(expected.begin() + 1);
+    expected.erase(expected.begin() + 3);
   }
   std::vector<std::string> failures;
   for (const Status& failure : result.failures) failures.push_back(failure.ToString());
   EXPECT_EQ(expected, failures);
   EXPECT_EQ(kOld, ReadAll(outside_ / "elsewhere.cfg"));
   EXPECT_TRUE(fs::is_empty(outside_ / "orders"));
+  EXPECT_TRUE(fs::is_empty(outside_ / "inboxes"));
   EXPECT_FALSE(HasTemporaryFile(base_));
 }
 
