@@ -7,6 +7,9 @@
 class StdioConsole : public Console {
  public:
   StdioConsole();
+  ~StdioConsole() override;
+  StdioConsole(const StdioConsole&) = delete;
+  StdioConsole& operator=(const StdioConsole&) = delete;
 
   void Print(std::string_view text) override;
   void PrintError(std::string_view text) override;
