@@ -67,6 +67,20 @@ TEST(OutputRun, OneRunMakesTheWholeTree) {
   EXPECT_EQ(FullTree(), ListTree(dir.path()));
 }
 
+// A directory such as "C:\Program Files\Zarn Agent" with letters beyond ASCII: shown as it is, in
+// UTF-8, and the whole installation lands in it.
+TEST(OutputRun, DirectoryWithSpacesAndLettersBeyondAscii) {
+  TempDir dir;
+  const fs::path install = dir.path() / "Program Files" / "Zarn Agent \xc3\x84\xc3\xa9";
+  fs::create_directories(install);
+  RunResult run = RunProgram(install, StandardAnswers());
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_TRUE(run.out.starts_with(AsPrinted("\nInstalling in - " + ShownPath(install) + "\n")))
+      << run.out;
+  EXPECT_EQ(FullTree(), ListTree(install));
+  EXPECT_EQ(ReadFixture("standard/zarnagent.cfg"), ReadFile(install / "zarnagent.cfg"));
+}
+
 // A current directory of up to 199 bytes is the installation directory. A longer one is
 // reported and leaves the installation directory empty; every path is then relative, so the tree
 // still lands where the operator is, and nothing at the root.
