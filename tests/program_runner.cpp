@@ -112,6 +112,9 @@ RunResult RunProgram(const fs::path& cwd, const std::string& input) {
 }
 
 RunResult RunProgram(const fs::path& cwd, const RunOptions& options) {
+  if (ProgramIsWindows() && (options.file_size_limit || options.user)) {
+    throw std::logic_error("a file-size limit or another user needs the POSIX program");
+  }
   fs::path in_path = WriteTemp(options.input);
   if (options.user && chown(in_path.c_str(), *options.user, static_cast<gid_t>(-1)) != 0) {
     throw std::runtime_error("chown failed");
