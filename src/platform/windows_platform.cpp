@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -302,6 +303,27 @@ class Commitment {
   std::vector<Staged> staged_;
 };
 
+std::atomic<bool> interrupted{false};
+
+BOOL WINAPI HoldInterrupt(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  interrupted = true;
+  return TRUE;
+}
+
+// Ctrl-C and Ctrl-Break at the console wait while the set is staged and replaced, then end the
+// process as they would have: a set is never left half replaced.
+class InterruptsHeld {
+ public:
+  InterruptsHeld() { SetConsoleCtrlHandler(HoldInterrupt, TRUE); }
+  ~InterruptsHeld() {
+    SetConsoleCtrlHandler(HoldInterrupt, FALSE);
+    if (interrupted) ExitProcess(STATUS_CONTROL_C_EXIT);
+  }
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+};
+
 // Holds a named mutex from construction on; the system releases it when the process ends.
 class Lock {
  public:
@@ -398,6 +420,9 @@ CommitResult WindowsPlatform::Commit(const InstallSet& set, const std::function<
     return result;
   }
 
+  // Declared after the lock and before the commitment: an interrupt waits for the temporary
+  // files to go, and the lock goes with the process.
+  InterruptsHeld interrupts_held;
   Commitment commitment(install_path_, result);
   auto has_something_below = [&set](const RelativePath& dir) {
     for (const RelativePath& other : set.dirs) {
