@@ -1,6 +1,8 @@
 #include "platform/windows_platform.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
 
 #include <atomic>
 #include <cstdio>
@@ -328,7 +330,15 @@ class InterruptsHeld {
 class Lock {
  public:
   Lock(const std::wstring& name, const std::function<void()>& waiting) {
-    mutex_ = Handle(CreateMutexW(nullptr, FALSE, name.c_str()));
+    // Every user who may run the program in the directory may wait for the lock and take it,
+    // whoever made it first; asking for no more than that keeps it open to them.
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;0x00100001;;;WD)", SDDL_REVISION_1,
+                                                         &descriptor, nullptr);
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
+    mutex_ = Handle(CreateMutexExW(descriptor ? &attributes : nullptr, name.c_str(), 0,
+                                   SYNCHRONIZE | MUTEX_MODIFY_STATE));
+    LocalFree(descriptor);
     if (!mutex_.valid()) {
       error_ = GetLastError();
       return;
