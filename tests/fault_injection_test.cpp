@@ -191,9 +191,12 @@ TEST(FaultInjection, ReadOnlyFileOfAnotherUserStaysWhole) {
 TEST(FaultInjection, InputEndingBeforeTheInterviewIsCompleteWritesNothing) {
   const std::string answers = StandardAnswers();
   std::vector<RunOptions> runs;
-  RunOptions closed;
-  closed.closed_input = true;
-  runs.push_back(closed);
+  // Wine takes a closed descriptor 0 for one of its own files.
+  if (!ProgramIsWindows()) {
+    RunOptions closed;
+    closed.closed_input = true;
+    runs.push_back(closed);
+  }
   for (const std::string& input :
        {std::string(), std::string("\n\n"), std::string("AB CD\n"), std::string(300, 'x')}) {
     RunOptions options;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -61,9 +62,11 @@ InstallSet SmallSet(const std::string& config = "config\r\n", const std::string&
 class WindowsPlatformTest : public testing::Test {
  protected:
   void SetUp() override {
-    base_ = fs::temp_directory_path() /
-            ("zarn-platform-" + std::to_string(GetCurrentProcessId()) + "-" +
-             testing::UnitTest::GetInstance()->current_test_info()->name());
+    // A name no earlier run left behind: process numbers come round again.
+    std::random_device random;
+    do {
+      base_ = fs::temp_directory_path() / ("zarn-platform-" + std::to_string(random()));
+    } while (!fs::create_directory(base_));
     dir_ = base_ / L"Zarn Agent \u00c4\u00e9";
     outside_ = base_ / "outside";
     fs::create_directories(dir_);
@@ -77,15 +80,19 @@ class WindowsPlatformTest : public testing::Test {
   void TearDown() override {
     platform_.reset();
     fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(base_, ignored);
+    // Links made on Wine's host go there too; Wine would follow them.
+    if (!host_links_ || !RunOnHost(L"/bin/rm -rf \"" + HostPath(base_) + L"\"")) {
+      std::error_code ignored;
+      fs::remove_all(base_, ignored);
+    }
   }
 
   CommitResult Commit(const InstallSet& set) {
     return platform_->Commit(set, [this] { ++waits_; });
   }
 
-  // Makes a symbolic link, or skips the test where this system does not let us.
+  // Makes a symbolic link, or skips the test where this system does not let us. Wine makes no
+  // links of its own but shows those of its host as such: the link is made there.
   void LinkOrSkip(const fs::path& link, const fs::path& target, bool directory) {
     std::error_code error;
     if (directory) {
@@ -93,44 +100,47 @@ class WindowsPlatformTest : public testing::Test {
     } else {
       fs::create_symlink(target, link, error);
     }
-    if (error && !WineLink(link, target)) {
-      GTEST_SKIP() << "cannot make a symbolic link here: " << error.message();
+    if (!error) return;
+    const std::wstring host_link = HostPath(link.parent_path()) + L"/" + link.filename().wstring();
+    if (!HostPath(target).empty() &&
+        RunOnHost(L"/bin/ln -s \"" + HostPath(target) + L"\" \"" + host_link + L"\"")) {
+      host_links_ = true;
+      return;
     }
+    GTEST_SKIP() << "cannot make a symbolic link here: " << error.message();
   }
 
-  // Wine makes no symbolic links of its own but shows those of the host system as such, and
-  // starts host programs: the link is made there.
-  static bool WineLink(const fs::path& link, const fs::path& target) {
+  // The path on Wine's host, or empty when not under Wine.
+  static std::wstring HostPath(const fs::path& path) {
     using UnixName = char*(__cdecl*)(const wchar_t*);
     auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (unix_name == nullptr) return false;
-    auto host_path = [unix_name](const fs::path& path) {
-      char* name = unix_name(fs::absolute(path).c_str());
-      std::wstring wide = name ? Widen(name) : std::wstring();
-      HeapFree(GetProcessHeap(), 0, name);
-      return wide;
-    };
-    std::wstring command = L"start.exe /wait /unix /bin/ln -s \"" + host_path(target) + L"\" \"" +
-                           host_path(link.parent_path()) + L"/" + link.filename().wstring() + L"\"";
+    if (unix_name == nullptr) return std::wstring();
+    char* name = unix_name(fs::absolute(path).c_str());
+    std::wstring wide = name ? Widen(name) : std::wstring();
+    HeapFree(GetProcessHeap(), 0, name);
+    return wide;
+  }
+
+  // Runs a program of Wine's host to its end.
+  static bool RunOnHost(const std::wstring& command) {
+    std::wstring line = L"start.exe /wait /unix " + command;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process;
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process)) {
       return false;
     }
     WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 1;
+    GetExitCodeProcess(process.hProcess, &status);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
-    // The host program may outlive the wait.
-    for (int tries = 0; tries < 100; ++tries) {
-      if (GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-      Sleep(20);
-    }
-    return false;
+    return status == 0;
   }
 
+  bool host_links_ = false;
   fs::path base_, dir_, outside_, previous_;
   std::unique_ptr<WindowsPlatform> platform_;
   int waits_ = 0;
