@@ -7,11 +7,17 @@
 #include "flow/driver.h"
 #include "flow/load_answer_file.h"
 #include "platform/enter_directory.h"
+#ifdef _WIN32
+#include "platform/windows_platform.h"
+using SystemPlatform = WindowsPlatform;
+#else
 #include "platform/posix_platform.h"
+using SystemPlatform = PosixPlatform;
+#endif
 
 int main(int argc, char** argv) {
   // First, so that the process is set up (signals, standard descriptors) before anything runs.
-  PosixPlatform platform;
+  SystemPlatform platform;
   StdioConsole console;
   // argc is 0 when the program is started with an empty argument vector.
   std::vector<std::string_view> args;

@@ -34,9 +34,9 @@ TEST(CommandLine, OptionsAnswerWithoutInterviewOrFiles) {
     options.input = StandardAnswers();  // Would make a complete run, were it read.
     RunResult run = RunProgram(dir.path(), options);
     EXPECT_EQ(row.status, run.status) << row.args[0];
-    EXPECT_EQ(row.out, row.out_is_start ? run.out.substr(0, row.out.size()) : run.out)
-        << row.args[0];
-    EXPECT_EQ(row.err, run.err) << row.args[0];
+    const std::string out = AsPrinted(row.out);
+    EXPECT_EQ(out, row.out_is_start ? run.out.substr(0, out.size()) : run.out) << row.args[0];
+    EXPECT_EQ(AsPrinted(row.err), run.err) << row.args[0];
     EXPECT_TRUE(fs::is_empty(dir.path())) << row.args[0];
   }
 }

@@ -19,6 +19,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Locks, signals and flushes are those of the POSIX build; the Windows program's are tested in its
+// unit tests.
+class Commit : public testing::Test {
+ protected:
+  void SetUp() override { SKIP_FOR_WINDOWS_PROGRAM("POSIX locks, signals and flushes"); }
+};
+
 const std::string kComplete = "\n\n **** Configuration Complete **** \n\n";
 
 // The thirteen files of a run, by path, as they stand below `dir`.
@@ -60,7 +67,7 @@ std::string WholeSet(const fs::path& dir, const std::map<std::string, std::strin
   return "mixed";
 }
 
-TEST(Commit, RunsAtOnceInOneDirectoryNeverMixTheirFiles) {
+TEST_F(Commit, RunsAtOnceInOneDirectoryNeverMixTheirFiles) {
   const std::string alpha = StandardAnswers("ALPHA01");
   const std::string bravo = StandardAnswers("BRAVO02");
   const auto alpha_set = Reference(alpha);
@@ -78,7 +85,7 @@ TEST(Commit, RunsAtOnceInOneDirectoryNeverMixTheirFiles) {
   }
 }
 
-TEST(Commit, ARunWaitsForAnotherThatHoldsTheDirectory) {
+TEST_F(Commit, ARunWaitsForAnotherThatHoldsTheDirectory) {
   TempDir dir;
   int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_EQ(0, flock(fd, LOCK_EX));
@@ -97,7 +104,7 @@ TEST(Commit, ARunWaitsForAnotherThatHoldsTheDirectory) {
 
 // SIGINT or SIGTERM at any moment leaves the old set or the new set whole, and no temporary file:
 // from the first staged file to the last rename the signals wait.
-TEST(Commit, InterruptedAtAnyMomentLeavesOneWholeSet) {
+TEST_F(Commit, InterruptedAtAnyMomentLeavesOneWholeSet) {
   const std::string old_answers = StandardAnswers("OLD01");
   const std::string new_answers = StandardAnswers("NEW02");
   const auto old_set = Reference(old_answers);
@@ -130,7 +137,7 @@ TEST(Commit, InterruptedAtAnyMomentLeavesOneWholeSet) {
 
 // A run killed outright while it stages leaves the old set and its temporary files; the next run
 // removes them and commits its own set whole.
-TEST(Commit, KilledWhileStagingTheNextRunCleansUp) {
+TEST_F(Commit, KilledWhileStagingTheNextRunCleansUp) {
   const std::string old_answers = StandardAnswers("OLD01");
   const std::string new_answers = StandardAnswers("NEW02");
   const auto old_set = Reference(old_answers);
@@ -164,7 +171,7 @@ TEST(Commit, KilledWhileStagingTheNextRunCleansUp) {
   if (!caught) GTEST_SKIP() << "no run was caught while it staged its files";
 }
 
-TEST(Commit, KeepsAndAnnouncesTheBackupOnlyWhenTheConfigurationChanged) {
+TEST_F(Commit, KeepsAndAnnouncesTheBackupOnlyWhenTheConfigurationChanged) {
   TempDir dir;
   ASSERT_EQ(0, RunProgram(dir.path(), StandardAnswers()).status);
   const std::string written = ReadFile(dir.path() / "zarnagent.cfg");
@@ -188,7 +195,7 @@ TEST(Commit, KeepsAndAnnouncesTheBackupOnlyWhenTheConfigurationChanged) {
 }
 
 // A closed standard output or error loses the transcript, not the run.
-TEST(Commit, AClosedTranscriptDoesNotChangeTheOutcome) {
+TEST_F(Commit, AClosedTranscriptDoesNotChangeTheOutcome) {
   TempDir dir;
   TempDir scratch;
   WriteFile(scratch.path() / "answers", StandardAnswers());
@@ -196,7 +203,7 @@ TEST(Commit, AClosedTranscriptDoesNotChangeTheOutcome) {
             "cd \"$1\" && \"$2\" < \"$3\" 2>&- | head -c 10 > /dev/null\n"
             "exit ${PIPESTATUS[0]}\n");
   const std::string command = "bash '" + (scratch.path() / "run.sh").string() + "' '" +
-                              dir.path().string() + "' '" + ZARN_SETUP_BINARY + "' '" +
+                              dir.path().string() + "' '" + ProgramFile() + "' '" +
                               (scratch.path() / "answers").string() + "'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
@@ -207,7 +214,7 @@ TEST(Commit, AClosedTranscriptDoesNotChangeTheOutcome) {
 
 // Each staged file is flushed once, and each directory that files are renamed into: on a first
 // run, the thirteen files, the installation directory and "workorder".
-TEST(Commit, FlushesEachFileAndEachChangedDirectoryOnce) {
+TEST_F(Commit, FlushesEachFileAndEachChangedDirectoryOnce) {
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
   TempDir dir;
   const fs::path input = dir.path() / "answers";
@@ -218,7 +225,7 @@ TEST(Commit, FlushesEachFileAndEachChangedDirectoryOnce) {
   const std::string command =
       "cd '" + (dir.path() / "site").string() +
       "' && ASAN_OPTIONS=detect_leaks=0 strace -f -e trace=fsync,fdatasync,sync,syncfs -o '" +
-      trace.string() + "' '" + ZARN_SETUP_BINARY + "' < '" + input.string() + "' > /dev/null";
+      trace.string() + "' '" + ProgramFile() + "' < '" + input.string() + "' > /dev/null";
   ASSERT_EQ(0, std::system(command.c_str()));
   std::istringstream lines(ReadFile(trace));
   int flushes = 0;

@@ -30,9 +30,10 @@ TEST(ExampleAnswers, ConfigureAFreshDirectory) {
 
   EXPECT_EQ(0, run.status);
   EXPECT_EQ("", run.err);
-  EXPECT_NE(std::string::npos, run.out.find("\norganization = AcmeWidgets\n")) << run.out;
+  EXPECT_NE(std::string::npos, run.out.find(AsPrinted("\norganization = AcmeWidgets\n")))
+      << run.out;
   const std::string complete = "\n\n **** Configuration Complete **** \n\n";
-  EXPECT_NE(std::string::npos, run.out.find(complete + "Next steps:\n")) << run.out;
+  EXPECT_NE(std::string::npos, run.out.find(AsPrinted(complete + "Next steps:\n"))) << run.out;
 
   const std::vector<std::string> expected_tree = {
       "SendToTovakServer.cfg",

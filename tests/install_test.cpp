@@ -1,6 +1,7 @@
 // What an operator installs: `cmake --install` and the Debian package put the program, its
-// manual page and its documents in place, the installed program runs, the package passes the
-// Debian package checker, and the manual page renders cleanly.
+// manual page and its documents in place, the package passes the Debian package checker, the
+// Windows ZIP package holds the .exe and the manual as text, the installed program runs, and the
+// manual page renders cleanly.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -71,6 +72,7 @@ void ExpectInstalledDocuments(const fs::path& root) {
 }
 
 TEST(Install, PutsProgramAndManualPageBelowThePrefix) {
+  SKIP_FOR_WINDOWS_PROGRAM("the Windows program is installed from its ZIP package");
   TempDir prefix;
   CommandResult install = RunCommand(
       {ZARN_CMAKE_COMMAND, "--install", ZARN_BUILD_DIR, "--prefix", prefix.path().string()});
@@ -84,6 +86,7 @@ TEST(Install, PutsProgramAndManualPageBelowThePrefix) {
 }
 
 TEST(Install, DebianPackageHoldsProgramAndManualPage) {
+  SKIP_FOR_WINDOWS_PROGRAM("the Windows program is installed from its ZIP package");
   TempDir out;
   CommandResult pack = RunCommand({ZARN_CPACK_COMMAND, "-G", "DEB", "--config",
                                    ZARN_BUILD_DIR "/CPackConfig.cmake", "-B", out.path().string()});
@@ -119,6 +122,46 @@ TEST(Install, DebianPackageHoldsProgramAndManualPage) {
   EXPECT_EQ(0, lintian.status) << lintian.out << lintian.err;
   EXPECT_EQ(std::string::npos, lintian.out.find("E: ")) << lintian.out;
   EXPECT_EQ(std::string::npos, lintian.out.find("W: ")) << lintian.out;
+}
+
+// Unpacked anywhere, the ZIP package's program runs; the manual is there as plain text.
+TEST(Install, WindowsZipPackageHoldsProgramManualAndExamples) {
+  if (!ProgramIsWindows()) GTEST_SKIP() << "the ZIP package is the Windows program's";
+  TempDir out;
+  CommandResult pack = RunCommand({ZARN_CPACK_COMMAND, "-G", "ZIP", "--config", ZARN_PACKAGE_CONFIG,
+                                   "-B", out.path().string()});
+  ASSERT_EQ(0, pack.status) << pack.out << pack.err;
+  const fs::path zip = out.path() / ("zarn-setup-" ZARN_SETUP_VERSION "-win64.zip");
+  ASSERT_TRUE(fs::is_regular_file(zip)) << pack.out;
+
+  TempDir root;
+  CommandResult unpack = RunCommand({ZARN_CMAKE_COMMAND, "-E", "chdir", root.path().string(),
+                                     ZARN_CMAKE_COMMAND, "-E", "tar", "xf", zip.string()});
+  ASSERT_EQ(0, unpack.status) << unpack.err;
+  EXPECT_EQ((std::vector<std::string>{"README.md", "examples/", "examples/answers.txt",
+                                      "zarn-setup.exe", "zarn-setup.txt"}),
+            ListTree(root.path()));
+  EXPECT_EQ(ReadFile(fs::path(ZARN_SOURCE_DIR) / "examples" / "answers.txt"),
+            ReadFile(root.path() / "examples" / "answers.txt"));
+
+  // Plain text for Notepad: CR LF line ends, no backspaces or escape sequences left by the
+  // typesetter, the same example answers as the page.
+  const std::string manual = ReadFile(root.path() / "zarn-setup.txt");
+  EXPECT_NE(std::string::npos, manual.find("zarn-setup\r\n")) << manual.substr(0, 200);
+  EXPECT_EQ(std::string::npos, manual.find('\b'));
+  EXPECT_EQ(std::string::npos, manual.find('\x1b'));
+  size_t bare_line_feeds = 0;
+  for (size_t i = 0; i < manual.size(); ++i) {
+    if (manual[i] == '\n' && (i == 0 || manual[i - 1] != '\r')) ++bare_line_feeds;
+  }
+  EXPECT_EQ(0u, bare_line_feeds);
+
+  RunOptions options;
+  options.program = root.path() / "zarn-setup.exe";
+  options.args = {"--version"};
+  RunResult version = RunProgram(root.path(), options);
+  EXPECT_EQ(0, version.status) << version.err;
+  EXPECT_EQ(AsPrinted(kVersionLine), version.out);
 }
 
 TEST(ManualPage, RendersWithoutWarningsAndMatchesTheProgram) {

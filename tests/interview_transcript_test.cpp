@@ -16,7 +16,7 @@ std::string ExpectedTranscript(const std::string& fixture, const std::string& in
        at = text.find(placeholder, at + install_dir.size())) {
     text.replace(at, placeholder.size(), install_dir);
   }
-  return text;
+  return AsPrinted(text);
 }
 
 // Answers ended by CR LF, and a last answer without its line feed, read the same.
@@ -30,7 +30,7 @@ TEST(InterviewTranscript, StandardAnswers) {
     RunResult run = RunProgram(dir.path(), answers);
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_EQ("", run.err);
-    EXPECT_EQ(ExpectedTranscript("standard_interview.txt", dir.path().string()), run.out)
+    EXPECT_EQ(ExpectedTranscript("standard_interview.txt", ShownPath(dir.path())), run.out)
         << answers;
   }
 }
@@ -53,7 +53,7 @@ TEST(InterviewTranscript, RefusalsUrlAndEmail) {
   TempDir dir;
   RunResult run = RunProgram(dir.path(), answers);
   EXPECT_EQ(0, run.status) << run.err;
-  EXPECT_EQ(ExpectedTranscript("refusals_interview.txt", dir.path().string()), run.out);
+  EXPECT_EQ(ExpectedTranscript("refusals_interview.txt", ShownPath(dir.path())), run.out);
 
   // The answers as the agent gets them: one scheme before the external URL.
   std::string config = ReadFile(dir.path() / "zarnagent.cfg");

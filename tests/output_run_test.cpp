@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kComplete = "\n\n **** Configuration Complete **** \n\n";
+const std::string kComplete = AsPrinted("\n\n **** Configuration Complete **** \n\n");
 const char* const kDirs[] = {
     "error/",
     "log/",
@@ -67,6 +67,20 @@ TEST(OutputRun, OneRunMakesTheWholeTree) {
   EXPECT_EQ(FullTree(), ListTree(dir.path()));
 }
 
+// A directory such as "C:\Program Files\Zarn Agent" with letters beyond ASCII: shown as it is, in
+// UTF-8, and the whole installation lands in it.
+TEST(OutputRun, DirectoryWithSpacesAndLettersBeyondAscii) {
+  TempDir dir;
+  const fs::path install = dir.path() / "Program Files" / "Zarn Agent \xc3\x84\xc3\xa9";
+  fs::create_directories(install);
+  RunResult run = RunProgram(install, StandardAnswers());
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_TRUE(run.out.starts_with(AsPrinted("\nInstalling in - " + ShownPath(install) + "\n")))
+      << run.out;
+  EXPECT_EQ(FullTree(), ListTree(install));
+  EXPECT_EQ(ReadFixture("standard/zarnagent.cfg"), ReadFile(install / "zarnagent.cfg"));
+}
+
 // A current directory of up to 199 bytes is the installation directory. A longer one is
 // reported and leaves the installation directory empty; every path is then relative, so the tree
 // still lands where the operator is, and nothing at the root.
@@ -83,20 +97,21 @@ TEST(OutputRun, InstallDirectoryOf199And200Bytes) {
     SCOPED_TRACE(length);
     TempDir dir;
     fs::path path = dir.path();
-    while (path.string().size() < length) {
-      path /= std::string(std::min<size_t>(length - path.string().size() - 1, 50), 'd');
+    while (ShownPath(path).size() < length) {
+      path /= std::string(std::min<size_t>(length - ShownPath(path).size() - 1, 50), 'd');
     }
-    ASSERT_EQ(length, path.string().size());
+    ASSERT_EQ(length, ShownPath(path).size());
     fs::create_directories(path);
 
     RunResult run = RunProgram(path, StandardAnswers());
     EXPECT_EQ(0, run.status);
     if (length == 199) {
-      EXPECT_TRUE(run.out.starts_with("\nInstalling in - " + path.string() + "\n")) << run.out;
+      EXPECT_TRUE(run.out.starts_with(AsPrinted("\nInstalling in - " + ShownPath(path) + "\n")))
+          << run.out;
       EXPECT_EQ("", run.err);
     } else {
-      EXPECT_FALSE(run.out.starts_with("\nInstalling in")) << run.out;
-      EXPECT_EQ("_getcwd error: Numerical result out of range\n", run.err);
+      EXPECT_FALSE(run.out.starts_with(AsPrinted("\nInstalling in"))) << run.out;
+      EXPECT_EQ(AsPrinted("_getcwd error: Numerical result out of range\n"), run.err);
     }
     EXPECT_NE(std::string::npos, run.out.find(kComplete + "Next steps:\n"));
     EXPECT_EQ(FullTree(), ListTree(path));

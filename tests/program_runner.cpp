@@ -28,7 +28,38 @@ fs::path WriteTemp(const std::string& contents) {
   return name;
 }
 
+// The program and what runs it, from the build: words separated by '|'.
+std::vector<std::string> ProgramCommand() {
+  std::vector<std::string> words;
+  std::string command = ZARN_SETUP_COMMAND;
+  for (size_t start = 0, end; start <= command.size(); start = end + 1) {
+    end = command.find('|', start);
+    if (end == std::string::npos) end = command.size();
+    words.push_back(command.substr(start, end - start));
+  }
+  return words;
+}
+
 }  // namespace
+
+bool ProgramIsWindows() { return ProgramCommand().back().ends_with(".exe"); }
+
+std::string ProgramFile() { return ProgramCommand().back(); }
+
+std::string ShownPath(const fs::path& path) {
+  if (!ProgramIsWindows()) return path.string();
+  // Wine's drive Z: is the root of the host's file system.
+  std::string shown = "Z:" + fs::absolute(path).string();
+  for (char& c : shown) c = c == '/' ? '\\' : c;
+  return shown;
+}
+
+std::string AsPrinted(const std::string& text) {
+  if (!ProgramIsWindows()) return text;
+  std::string printed;
+  for (char c : text) printed += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return printed;
+}
 
 TempDir::TempDir() {
   std::string name = (fs::temp_directory_path() / "zarn-test-XXXXXX").string();
@@ -84,6 +115,9 @@ RunResult RunProgram(const fs::path& cwd, const std::string& input) {
 }
 
 RunResult RunProgram(const fs::path& cwd, const RunOptions& options) {
+  if (ProgramIsWindows() && (options.file_size_limit || options.user)) {
+    throw std::logic_error("a file-size limit or another user needs the POSIX program");
+  }
   fs::path in_path = WriteTemp(options.input);
   if (options.user && chown(in_path.c_str(), *options.user, static_cast<gid_t>(-1)) != 0) {
     throw std::runtime_error("chown failed");
@@ -132,13 +166,13 @@ RunResult RunProgram(const fs::path& cwd, const RunOptions& options) {
         (setgroups(0, nullptr) != 0 || setgid(*options.user) != 0 || setuid(*options.user) != 0)) {
       _exit(126);
     }
+    std::vector<std::string> words = ProgramCommand();
+    if (!options.program.empty()) words.back() = options.program.string();
+    words.insert(words.end(), options.args.begin(), options.args.end());
     std::vector<char*> argv;
-    std::string program = ZARN_SETUP_BINARY;
-    argv.push_back(program.data());
-    std::vector<std::string> args = options.args;
-    for (std::string& arg : args) argv.push_back(arg.data());
+    for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
   }
 

@@ -8,18 +8,23 @@
 #include <string>
 #include <vector>
 
-// Runs the built program as an operator would and captures what it did.
+// Runs the built program as an operator would and captures what it did. The program is this
+// build's own, or the Windows .exe run under Wine: one set of cases serves both, and what only
+// a POSIX system has (other users, file-size limits, signals) is skipped for the .exe.
 
 struct RunOptions {
+  std::filesystem::path program;  // Another copy of the program under test, when not empty.
   std::vector<std::string> args;
   std::string input;                      // Standard input, unless closed_input.
   bool closed_input = false;              // Start with standard input closed.
   std::optional<std::string> input_path;  // Open this path as standard input instead.
   /// Give the input through a non-blocking pipe, a few bytes at a time with pauses between.
+  /// POSIX only.
   bool trickled_input = false;
-  std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored.
-  std::optional<uid_t> user;              // Run as this user (needs root).
+  std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored. POSIX only.
+  std::optional<uid_t> user;              // Run as this user (needs root). POSIX only.
   /// Called on a thread of its own with the program's process id while it runs, to signal it.
+  /// POSIX only.
   std::function<void(pid_t)> while_running;
 };
 
@@ -29,6 +34,20 @@ struct RunResult {
   std::string out;
   std::string err;
 };
+
+/// Whether the program under test is the Windows one.
+bool ProgramIsWindows();
+/// The program file under test (the .exe itself for the Windows program).
+std::string ProgramFile();
+/// `path` as the program shows it: on Windows with Wine's drive letter and backslashes.
+std::string ShownPath(const std::filesystem::path& path);
+/// `text` as the program prints it: on Windows, standard output and error are text streams
+/// whose line ends are CR LF.
+std::string AsPrinted(const std::string& text);
+
+/// Skips the test when the program under test is the Windows one.
+#define SKIP_FOR_WINDOWS_PROGRAM(why) \
+  if (ProgramIsWindows()) GTEST_SKIP() << "not on Windows: " << why
 
 /// Runs the program with `cwd` as its working directory.
 RunResult RunProgram(const std::filesystem::path& cwd, const RunOptions& options);

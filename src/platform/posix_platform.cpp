@@ -246,7 +246,7 @@ void Committer::MakeDirectory(const RelativePath& path, bool holds_entries, Comm
   const char* name = path.back().c_str();
   if (parent.fd < 0) {
     dir.reason = parent.reason;
-    result.failures.push_back(Status::Refused(
+    result.failures.push_back(Status::WithReason(
         "cannot create directory " + Quoted(Platform::DisplayPath(path)), parent.reason));
     return;
   }
@@ -270,7 +270,7 @@ void Committer::MakeDirectory(const RelativePath& path, bool holds_entries, Comm
     if (fstatat(parent.fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode)) {
       if (S_ISLNK(info.st_mode)) {
         return fail(
-            Status::Refused("cannot create directory " + Quoted(Platform::DisplayPath(path)),
+            Status::WithReason("cannot create directory " + Quoted(Platform::DisplayPath(path)),
                             KindRefusal(info.st_mode)));
       }
       return fail(DirError(path, ENOTDIR));
@@ -286,12 +286,12 @@ void Committer::StageFile(const InstallEntry& entry, CommitResult& result) {
   const Dir& dir = dirs_[Parent(entry.path)];
   if (dir.fd < 0) {
     result.failures.push_back(
-        Status::Refused("cannot write " + Quoted(Platform::DisplayPath(entry.path)), dir.reason));
+        Status::WithReason("cannot write " + Quoted(Platform::DisplayPath(entry.path)), dir.reason));
     return;
   }
   const std::string& name = entry.path.back();
   auto refuse = [&](mode_t mode) {
-    result.failures.push_back(Status::Refused(
+    result.failures.push_back(Status::WithReason(
         "cannot write " + Quoted(Platform::DisplayPath(entry.path)), KindRefusal(mode)));
   };
 
@@ -360,7 +360,7 @@ void Committer::StageFile(const InstallEntry& entry, CommitResult& result) {
     struct stat info;
     const bool had_backup = fstatat(dir.fd, backup_name, &info, AT_SYMLINK_NOFOLLOW) == 0;
     if (had_backup && !S_ISREG(info.st_mode)) {
-      return fail(Status::Refused("cannot write " + Quoted(Platform::DisplayPath(backup_path)),
+      return fail(Status::WithReason("cannot write " + Quoted(Platform::DisplayPath(backup_path)),
                                   KindRefusal(info.st_mode)));
     }
     if (!StageLink(dir.fd, name, &backup_temp, &error_number)) {

@@ -13,8 +13,9 @@ class Status {
   /// `context` names what failed ("cannot write 'zarnagent.cfg'"); the reason is the system's
   /// message for `error_number`.
   static Status IoError(std::string context, int error_number);
-  /// A failure the system did not name: `reason` says what was found ("Is a symbolic link").
-  static Status Refused(std::string context, std::string reason) {
+  /// `context` with a reason already in words: what was found ("Is a symbolic link, which is not
+  /// followed"), or the message of a system whose error codes are not error numbers (Windows).
+  static Status WithReason(std::string context, std::string reason) {
     return Status(std::move(context), std::move(reason));
   }
 
