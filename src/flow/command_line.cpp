@@ -113,6 +113,13 @@ std::string TryHelp(const std::string& what) {
   return "zarn-setup: " + what + "; try 'zarn-setup --help'\n";
 }
 
+bool TakesNoValue(int value) {
+  for (const option& known : kOptions) {
+    if (known.name != nullptr && known.val == value) return known.has_arg == no_argument;
+  }
+  return false;
+}
+
 std::string UnknownArgument(std::string_view arg) {
   return TryHelp("unknown argument '" + std::string(arg) + "'");
 }
@@ -157,7 +164,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
         if (optopt > 0 && optopt < kHelp)
           return fail(UnknownArgument(std::string("-") + static_cast<char>(optopt)));
         return fail(UnknownArgument(argv[optind - 1]));
-      case ':':
+            case ':':
+        // MinGW-w64's getopt_long says this too of a value given to an option that takes none.
+        if (TakesNoValue(optopt)) return fail(UnknownArgument(argv[optind - 1]));
         return fail(TryHelp("option '" + LongName(optopt) + "' needs a value"));
       case kHelp:
         help_first = help_first || !version;

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "console/string_console.h"
+#include "output/golden_files.h"
 #include "platform/fake_platform.h"
 
 namespace {
@@ -23,12 +24,12 @@ std::vector<std::string> Operations() {
   for (const char* dir :
        {"error", "log", "notice", "pki", "receipt", "inbox", "inbox/ACME01", "inbox/08925485US00",
         "outbox", "outbox/tovak", "outbox/08925485US00", "workorder"}) {
-    operations.push_back(std::string("mkdir ") + dir);
+    operations.push_back("mkdir " + Native(dir));
   }
   for (const char* file :
        {"test1.wo", "test2.wo", "test3.wo", "test4.wo", "test5.wo", "addkeys.wo", "exportkeys.wo",
         "addkeys2.wo", "exportkeys2.wo", "tovak.wo", "rararar.wo"}) {
-    operations.push_back(std::string("write workorder/") + file);
+    operations.push_back("write " + Native(std::string("workorder/") + file));
   }
   return operations;
 }
@@ -87,14 +88,14 @@ TEST(RunSetup, ReportsEveryFailureAndReplacesNothing) {
   FakePlatform platform;
   platform.files["zarnagent.cfg"] = "old";
   platform.Fail("zarnagent.cfg", EACCES);
-  platform.Fail("inbox/ACME01", ENOSPC);
-  platform.Fail("workorder/tovak.wo", EROFS);
+  platform.Fail(Native("inbox/ACME01"), ENOSPC);
+  platform.Fail(Native("workorder/tovak.wo"), EROFS);
   EXPECT_EQ(kExitIncomplete, RunSetup(console, platform));
   EXPECT_EQ(Operations(), platform.operations);
   EXPECT_EQ(
-      "zarn-setup: cannot write 'zarnagent.cfg': Permission denied\n"
-      "zarn-setup: cannot create directory 'inbox/ACME01': No space left on device\n"
-      "zarn-setup: cannot write 'workorder/tovak.wo': Read-only file system\n",
+      "zarn-setup: cannot write 'zarnagent.cfg': Permission denied\n" +
+          Native("zarn-setup: cannot create directory 'inbox/ACME01': No space left on device\n"
+                 "zarn-setup: cannot write 'workorder/tovak.wo': Read-only file system\n"),
       console.errors());
   EXPECT_TRUE(console.output().ends_with(kIncomplete));
   EXPECT_EQ((std::map<std::string, std::string>{{"zarnagent.cfg", "old"}}), platform.files);

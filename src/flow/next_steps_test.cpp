@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "output/golden_files.h"
+
 namespace {
 
 // With the placeholders still in place the block is checked whole by the interview transcripts;
@@ -46,12 +48,22 @@ TEST(NextSteps, NamesThePathsAndOnlyThePlaceholdersLeft) {
   };
   for (const auto& row : kRows) {
     InstallAnswers answers;
-    answers.installDir = row.install_dir;
+    answers.installDir = Native(row.install_dir);
+    // The paths in the text as this platform joins them; the URLs keep their slashes.
+    std::string text = row.text;
+    if (!row.install_dir.empty()) {
+      const std::string written = row.install_dir + "/";
+      const std::string joined = Native(row.install_dir) + Platform::kSeparator;
+      for (size_t at = text.find(written); at != std::string::npos;
+           at = text.find(written, at + joined.size())) {
+        text.replace(at, written.size(), joined);
+      }
+    }
     answers.testCertName = "ACME01-Tovak";
     answers.partnerCertName = "ACME01-Rararar";
     if (!row.test_server_url.empty()) answers.testServerUrl = row.test_server_url;
     if (!row.partner_url.empty()) answers.partnerUrl = row.partner_url;
-    EXPECT_EQ(row.text, NextSteps(answers)) << row.install_dir;
+    EXPECT_EQ(text, NextSteps(answers)) << row.install_dir;
   }
 }
 

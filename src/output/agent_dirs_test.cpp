@@ -19,14 +19,14 @@ TEST(CreateAgentDirs, MakesTheTwelveDirectoriesParentsFirst) {
   for (const char* name :
        {"error", "log", "notice", "pki", "receipt", "inbox", "inbox/ACME01", "inbox/08925485US00",
         "outbox", "outbox/tovak", "outbox/08925485US00", "workorder"}) {
-    expected.push_back(std::string("mkdir ") + name);
+    expected.push_back("mkdir " + Native(name));
   }
   EXPECT_EQ(expected, Dirs("ACME01"));
 }
 
 TEST(CreateAgentDirs, NeverCutsALongName) {
   const std::string as2_name(199, 'N');
-  EXPECT_EQ("mkdir inbox/" + as2_name, Dirs(as2_name).at(6));
+  EXPECT_EQ("mkdir " + Native("inbox/" + as2_name), Dirs(as2_name).at(6));
 }
 
 }  // namespace

@@ -52,6 +52,12 @@ inline std::vector<std::string> StoredLines(const std::string& contents) {
   return lines;
 }
 
+/// `path`, written with "/", as this platform shows it.
+inline std::string Native(std::string path) {
+  for (char& c : path) c = c == '/' ? Platform::kSeparator : c;
+  return path;
+}
+
 /// The files of `set`, by the path messages show.
 inline std::map<std::string, std::string> FilesOf(const InstallSet& set) {
   std::map<std::string, std::string> files;

@@ -44,9 +44,10 @@ TEST(WriteWorkOrders, MatchTheGoldenFilesForTheStandardAnswers) {
   std::vector<std::string> operations;
   for (const Order& order : kOrders) {
     const std::string path = "workorder/" + order.name;
-    operations.push_back("write " + path);
-    EXPECT_EQ(ReadGolden(path), FilesOf(set)[path]) << order.name;
-    EXPECT_EQ(ExpectedSize(order, StandardFields()), FilesOf(set)[path].size()) << order.name;
+    operations.push_back("write " + Native(path));
+    EXPECT_EQ(ReadGolden(path), FilesOf(set)[Native(path)]) << order.name;
+    EXPECT_EQ(ExpectedSize(order, StandardFields()), FilesOf(set)[Native(path)].size())
+        << order.name;
   }
   EXPECT_EQ(operations, OperationsOf(set));
 }
@@ -66,7 +67,7 @@ TEST(WriteWorkOrders, EveryAnswerSetGivesTheExpectedShapesAndSizes) {
   for (const InstallAnswers& a : {odd, empty}) {
     std::map<std::string, std::string> files = Write(a);
     for (const Order& order : kOrders) {
-      const std::string& stored = files["workorder/" + order.name];
+      const std::string& stored = files[Native("workorder/" + order.name)];
       EXPECT_EQ(ExpectedSize(order, a), stored.size()) << order.name;
       EXPECT_EQ(order.lines, StoredLines(stored).size()) << order.name;
       EXPECT_TRUE(stored.starts_with("<xml>\r\n\r\n#")) << order.name;
@@ -75,11 +76,11 @@ TEST(WriteWorkOrders, EveryAnswerSetGivesTheExpectedShapesAndSizes) {
   }
   std::map<std::string, std::string> files = Write(odd);
   EXPECT_EQ("<command>exportkey " + odd.as2Name + " TOVAKAS2TEST O .cer .prv</command>",
-            StoredLines(files["workorder/exportkeys.wo"]).at(4));
+            StoredLines(files[Native("workorder/exportkeys.wo")]).at(4));
   EXPECT_EQ("<command>addkey " + odd.as2Name +
                 " 08925485US00 O 1024 self C=US;S=T;L=Saint Louis;O=;CN=" + odd.as2Name +
                 "</command>",
-            StoredLines(files["workorder/addkeys2.wo"]).at(4));
+            StoredLines(files[Native("workorder/addkeys2.wo")]).at(4));
 }
 
 }  // namespace

@@ -52,8 +52,12 @@ bool HasTemporaryFile(const fs::path& dir) {
 // that holds files, and leaf directories with nothing below them.
 InstallSet SmallSet(const std::string& config = "config\r\n", const std::string& order = "wo\r\n") {
   InstallSet set;
-  set.dirs = {{"log"}, {"inbox"}, {"inbox", "ACME01"}, {"workorder"}};
-  set.files = {{{"zarnagent.cfg"}, config, true}, {{"workorder", "test1.wo"}, order, false}};
+  set.AddFile({"zarnagent.cfg"}, config, /*keep_backup=*/true);
+  for (RelativePath dir : {RelativePath{"log"}, RelativePath{"inbox"},
+                           RelativePath{"inbox", "ACME01"}, RelativePath{"workorder"}}) {
+    set.AddDirectory(std::move(dir));
+  }
+  set.AddFile({"workorder", "test1.wo"}, order);
   return set;
 }
 
@@ -206,7 +210,7 @@ TEST_F(WindowsPlatformTest, AnythingInTheWayReplacesNothing) {
   } kRows[] = {
       {"directory in a file's place",
        [](const fs::path& dir) { fs::create_directories(dir / "workorder" / "test1.wo"); },
-       "cannot write 'workorder\\test1.wo': a directory is in its place"},
+       "cannot write 'workorder\\test1.wo': Is a directory"},
       {"plain file in a directory's place",
        [](const fs::path& dir) { WriteAll(dir / "workorder", kOld); },
        "cannot create directory 'workorder': "},
@@ -219,7 +223,7 @@ TEST_F(WindowsPlatformTest, AnythingInTheWayReplacesNothing) {
        "cannot write 'workorder\\test1.wo': "},
       {"directory in the backup's place",
        [](const fs::path& dir) { fs::create_directories(dir / "zarnagent.cfg.bak"); },
-       "cannot write 'zarnagent.cfg.bak': a directory is in its place"},
+       "cannot write 'zarnagent.cfg.bak': Is a directory"},
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.name);
@@ -260,17 +264,16 @@ TEST_F(WindowsPlatformTest, LinksAreNotFollowedWhereTheSetWrites) {
   if (IsSkipped()) return;
 
   CommitResult result = Commit(SmallSet());
-  const std::string not_followed =
-      "a symbolic link or junction is in its place and is not followed";
-  std::vector<std::string> expected = {"cannot create directory 'inbox': " + not_followed,
+  const std::string not_followed = "Is a symbolic link, which is not followed";
+  std::vector<std::string> expected = {"cannot write 'zarnagent.cfg': " + not_followed,
+                                       "cannot create directory 'inbox': " + not_followed,
                                        "cannot create directory 'inbox\\ACME01': " + not_followed,
                                        "cannot create directory 'workorder': " + not_followed,
-                                       "cannot write 'zarnagent.cfg': " + not_followed,
                                        "cannot write 'workorder\\test1.wo': " + not_followed};
   // Wine shows a host link to a file as the file itself: renaming over it replaces the link,
   // never the file it leads to, but it is not refused.
   if (!(GetFileAttributesW((dir_ / "zarnagent.cfg").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    expected.erase(expected.begin() + 3);
+    expected.erase(expected.begin());
   }
   std::vector<std::string> failures;
   for (const Status& failure : result.failures) failures.push_back(failure.ToString());
