@@ -160,7 +160,7 @@ class Commitment {
     } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
       Fail(Status::WithReason(context, kLinkInTheWay));
     } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      Fail(WindowsError(context, ERROR_PATH_NOT_FOUND));
+      Fail(Status::WithReason(context, kNotADirectory));
     } else {
       held_dirs_[parent] = std::move(handle);
       return true;
