@@ -53,7 +53,7 @@ TEST(AnswerChecks, ByteOrderMarkAtTheStartOfInputIsDropped) {
     EXPECT_EQ(0, run.status) << run.err;
     std::string out = run.out;
     // The directory is named where the run starts and in the next steps.
-    const std::string from = dir.path().string(), to = plain.path().string();
+    const std::string from = ShownPath(dir.path()), to = ShownPath(plain.path());
     for (size_t at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size())) {
       out.replace(at, from.size(), to);
     }

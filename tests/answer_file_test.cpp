@@ -59,8 +59,8 @@ TEST(AnswerFile, GivesTheFilesOfTheEquivalentInterview) {
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_EQ("", run.err);
     const std::string complete = "\n\n **** Configuration Complete **** \n\n";
-    EXPECT_TRUE(run.out.starts_with("\nInstalling in - " + agent.string() + "\n" + kTaken +
-                                    complete + "Next steps:\n"))
+    EXPECT_TRUE(run.out.starts_with(AsPrinted("\nInstalling in - " + ShownPath(agent) + "\n" +
+                                              kTaken + complete + "Next steps:\n")))
         << run.out;
     ASSERT_EQ(ListTree(interviewed.path()), ListTree(agent));
     for (const std::string& entry : ListTree(agent)) {
@@ -119,7 +119,7 @@ TEST(AnswerFile, ProblemsAreReportedTogetherAndNothingIsMade) {
     TempDir dir;
     RunResult run = RunWithAnswers(dir.path(), row.text);
     EXPECT_EQ(65, run.status) << row.text;
-    EXPECT_EQ(row.err, run.err) << row.text;
+    EXPECT_EQ(AsPrinted(row.err), run.err) << row.text;
     EXPECT_EQ("", run.out) << row.text;
     EXPECT_EQ(std::vector<std::string>{"site.txt"}, ListTree(dir.path())) << row.text;
   }
@@ -132,12 +132,13 @@ TEST(AnswerFile, StandardInputAndAnUnreadableFile) {
   options.input = kStandardFile + "city = Dallas\n";
   RunResult run = RunProgram(dir.path(), options);
   EXPECT_EQ(65, run.status);
-  EXPECT_EQ("<stdin>:11: city: Given again; first given on line 9\n", run.err);
+  EXPECT_EQ(AsPrinted("<stdin>:11: city: Given again; first given on line 9\n"), run.err);
 
   options.args = {"--answers", "missing.txt"};
   run = RunProgram(dir.path(), options);
   EXPECT_EQ(1, run.status);
-  EXPECT_EQ("zarn-setup: cannot read 'missing.txt': No such file or directory\n", run.err);
+  EXPECT_EQ(AsPrinted("zarn-setup: cannot read 'missing.txt': No such file or directory\n"),
+            run.err);
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 

@@ -23,7 +23,8 @@ TEST(DirectoryOption, MakesAMissingDirectoryAndInstallsThere) {
     RunResult run = RunProgram(dir.path(), options);
     const fs::path agent = dir.path() / "site/new/agent";
     EXPECT_EQ(0, run.status) << args[0] << run.err;
-    EXPECT_TRUE(run.out.starts_with("\nInstalling in - " + agent.string() + "\n")) << run.out;
+    EXPECT_TRUE(run.out.starts_with(AsPrinted("\nInstalling in - " + ShownPath(agent) + "\n")))
+        << run.out;
     EXPECT_EQ(ReadFixture("standard/zarnagent.cfg"), ReadFile(agent / "zarnagent.cfg"));
     EXPECT_EQ(ReadFixture("standard/workorder/addkeys2.wo"),
               ReadFile(agent / "workorder/addkeys2.wo"));
@@ -36,12 +37,14 @@ TEST(DirectoryOption, MakesAMissingDirectoryAndInstallsThere) {
 }
 
 TEST(DirectoryOption, ADirectoryThatCannotBeHadStopsBeforeTheInterview) {
-  static const struct {
+  // The system's own words: the Windows program gives Wine's message for the error.
+  const std::string exists = ProgramIsWindows() ? "File already exists" : "File exists";
+  const struct {
     std::string arg;
     std::string err;
   } kRows[] = {
-      {"plain-file", "zarn-setup: cannot create directory 'plain-file': File exists\n"},
-      {"plain-file/agent", "zarn-setup: cannot create directory 'plain-file': File exists\n"},
+      {"plain-file", "zarn-setup: cannot create directory 'plain-file': " + exists + "\n"},
+      {"plain-file/agent", "zarn-setup: cannot create directory 'plain-file': " + exists + "\n"},
   };
   for (const auto& row : kRows) {
     TempDir dir;
@@ -52,7 +55,7 @@ TEST(DirectoryOption, ADirectoryThatCannotBeHadStopsBeforeTheInterview) {
     RunResult run = RunProgram(dir.path(), options);
     EXPECT_EQ(2, run.status) << row.arg;
     EXPECT_EQ("", run.out) << row.arg;
-    EXPECT_EQ(row.err, run.err) << row.arg;
+    EXPECT_EQ(AsPrinted(row.err), run.err) << row.arg;
     EXPECT_EQ(std::vector<std::string>{"plain-file"}, ListTree(dir.path())) << row.arg;
   }
 }

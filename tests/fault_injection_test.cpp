@@ -59,6 +59,8 @@ struct Hostile {
   const char* name;
   std::function<void(const Site&)> plant;  // Runs after a first, clean run.
   std::string errors;                      // Standard error, exactly.
+  // Links to files (Wine shows them as the files), FIFOs, device nodes, file-size limits.
+  bool posix_only = false;
   std::function<void(RunOptions&)> options = [](RunOptions&) {};
   bool needs_root = false;
 };
@@ -73,13 +75,14 @@ TEST(FaultInjection, HostileTreesReplaceNothingAndTouchNothingOutside) {
          fs::remove(s.site() / "zarnagent.cfg");
          fs::create_symlink(s.outside() / "secret", s.site() / "zarnagent.cfg");
        },
-       "zarn-setup: cannot write 'zarnagent.cfg': " + kLinkRefused + "\n"},
+       "zarn-setup: cannot write 'zarnagent.cfg': " + kLinkRefused + "\n", /*posix_only=*/true},
       {"work order links to the configuration",
        [](const Site& s) {
          fs::remove(s.site() / "workorder" / "rararar.wo");
          fs::create_symlink("../zarnagent.cfg", s.site() / "workorder" / "rararar.wo");
        },
-       "zarn-setup: cannot write 'workorder/rararar.wo': " + kLinkRefused + "\n"},
+       "zarn-setup: cannot write 'workorder/rararar.wo': " + kLinkRefused + "\n",
+       /*posix_only=*/true},
       {"work-order directory is a link out",
        [](const Site& s) {
          fs::rename(s.site() / "workorder", s.root.path() / "workorder.old");
@@ -92,7 +95,8 @@ TEST(FaultInjection, HostileTreesReplaceNothingAndTouchNothingOutside) {
          for (const char* name :
               {"test1.wo", "test2.wo", "test3.wo", "test4.wo", "test5.wo", "addkeys.wo",
                "exportkeys.wo", "addkeys2.wo", "exportkeys2.wo", "tovak.wo", "rararar.wo"}) {
-           errors += std::string("zarn-setup: cannot write 'workorder/") + name +
+           errors += "zarn-setup: cannot write '" +
+                     ShownRelative(std::string("workorder/") + name) +
                      "': Is a symbolic link, which is not followed\n";
          }
          return errors;
@@ -104,30 +108,31 @@ TEST(FaultInjection, HostileTreesReplaceNothingAndTouchNothingOutside) {
        },
        "zarn-setup: cannot create directory 'inbox': " + kLinkRefused +
            "\n"
-           "zarn-setup: cannot create directory 'inbox/OTHER02': " +
-           kLinkRefused +
+           "zarn-setup: cannot create directory '" +
+           ShownRelative("inbox/OTHER02") + "': " + kLinkRefused +
            "\n"
-           "zarn-setup: cannot create directory 'inbox/08925485US00': " +
-           kLinkRefused + "\n"},
+           "zarn-setup: cannot create directory '" +
+           ShownRelative("inbox/08925485US00") + "': " + kLinkRefused + "\n"},
       {"pairing file is a FIFO",
        [](const Site& s) {
          fs::remove(s.site() / "SendToTovakServer.cfg");
          mkfifo((s.site() / "SendToTovakServer.cfg").c_str(), 0644);
        },
-       "zarn-setup: cannot write 'SendToTovakServer.cfg': Not a regular file\n"},
+       "zarn-setup: cannot write 'SendToTovakServer.cfg': Not a regular file\n",
+       /*posix_only=*/true},
       {"configuration file is a device node",
        [](const Site& s) {
          fs::remove(s.site() / "zarnagent.cfg");
          mknod((s.site() / "zarnagent.cfg").c_str(), S_IFCHR | 0666, makedev(1, 3));
        },
-       "zarn-setup: cannot write 'zarnagent.cfg': Not a regular file\n", [](RunOptions&) {},
-       /*needs_root=*/true},
+       "zarn-setup: cannot write 'zarnagent.cfg': Not a regular file\n", /*posix_only=*/true,
+       [](RunOptions&) {}, /*needs_root=*/true},
       {"directory in a work order's place",
        [](const Site& s) {
          fs::remove(s.site() / "workorder" / "test1.wo");
          fs::create_directory(s.site() / "workorder" / "test1.wo");
        },
-       "zarn-setup: cannot write 'workorder/test1.wo': Is a directory\n"},
+       "zarn-setup: cannot write '" + ShownRelative("workorder/test1.wo") + "': Is a directory\n"},
       {"file in the work-order directory's place",
        [](const Site& s) {
          fs::rename(s.site() / "workorder", s.root.path() / "workorder.old");
@@ -138,14 +143,15 @@ TEST(FaultInjection, HostileTreesReplaceNothingAndTouchNothingOutside) {
          for (const char* name :
               {"test1.wo", "test2.wo", "test3.wo", "test4.wo", "test5.wo", "addkeys.wo",
                "exportkeys.wo", "addkeys2.wo", "exportkeys2.wo", "tovak.wo", "rararar.wo"}) {
-           errors +=
-               std::string("zarn-setup: cannot write 'workorder/") + name + "': Not a directory\n";
+           errors += "zarn-setup: cannot write '" +
+                     ShownRelative(std::string("workorder/") + name) + "': Not a directory\n";
          }
          return errors;
        }()},
       {"file-size limit", [](const Site&) {},
        "zarn-setup: cannot write 'zarnagent.cfg': File too large\n"
        "zarn-setup: cannot write 'SendToTovakServer.cfg': File too large\n",
+       /*posix_only=*/true,
        // Both configuration files outgrow the limit; the work orders stay below it.
        [](RunOptions& options) { options.file_size_limit = 512; }},
   };
@@ -153,6 +159,7 @@ TEST(FaultInjection, HostileTreesReplaceNothingAndTouchNothingOutside) {
   for (const Hostile& hostile : cases) {
     SCOPED_TRACE(hostile.name);
     if (hostile.needs_root && geteuid() != 0) continue;
+    if (hostile.posix_only && ProgramIsWindows()) continue;
     Site s;
     fs::create_directory(s.site());
     fs::create_directory(s.outside());
@@ -167,8 +174,8 @@ TEST(FaultInjection, HostileTreesReplaceNothingAndTouchNothingOutside) {
     RunResult run = RunProgram(s.site(), options);
 
     EXPECT_EQ(2, run.status);
-    EXPECT_EQ(hostile.errors, run.err);
-    EXPECT_TRUE(run.out.ends_with(kIncomplete));
+    EXPECT_EQ(AsPrinted(hostile.errors), run.err);
+    EXPECT_TRUE(run.out.ends_with(AsPrinted(kIncomplete)));
     // Every file as it was (the new answers name OTHER02 nowhere), nothing new but directories.
     EXPECT_EQ(before, Files(s.root.path()));
     EXPECT_FALSE(HasTemporaryFile(s.root.path()));
@@ -192,9 +199,10 @@ TEST(FaultInjection, ReadOnlyWorkOrderOfAnotherUserReplacesNothing) {
   const fs::path order = dir.path() / "workorder" / "tovak.wo";
   RunOptions options;
   options.input = StandardAnswers("OTHER02");
-  if (geteuid() == 0) {
-    // Root may write anything; run as an unprivileged user who owns the directories but not the
-    // work order.
+  // Root may write anything: the POSIX program runs as an unprivileged user who owns the
+  // directories but not the work order. Wine shows a file without write permission as read-only,
+  // which the Windows program must heed whoever runs it.
+  if (geteuid() == 0 && !ProgramIsWindows()) {
     for (const std::string& entry : ListTree(dir.path())) {
       if (entry != "workorder/tovak.wo") {
         ASSERT_EQ(0, lchown((dir.path() / entry).c_str(), kNobody, kNobody));
@@ -215,12 +223,17 @@ TEST(FaultInjection, ReadOnlyWorkOrderOfAnotherUserReplacesNothing) {
                  << " (a parent directory of the build is closed to others)";
   }
   EXPECT_EQ(2, run.status);
-  EXPECT_EQ("zarn-setup: cannot write 'workorder/tovak.wo': Permission denied\n", run.err);
+  // The system's own words: the Windows program gives Wine's message for the error.
+  const std::string denied = ProgramIsWindows() ? "Access denied" : "Permission denied";
+  EXPECT_EQ(AsPrinted("zarn-setup: cannot write '" + ShownRelative("workorder/tovak.wo") +
+                      "': " + denied + "\n"),
+            run.err);
   EXPECT_EQ(before, Files(dir.path()));
   EXPECT_FALSE(HasTemporaryFile(dir.path()));
 }
 
 TEST(FaultInjection, ADirectoryTheUserMayNotWriteIsSaidBeforeAnyQuestion) {
+  SKIP_FOR_WINDOWS_PROGRAM("another user, or a directory closed by POSIX permissions");
   TempDir dir;
   RunOptions options;
   options.input = StandardAnswers();
@@ -242,9 +255,12 @@ TEST(FaultInjection, ADirectoryTheUserMayNotWriteIsSaidBeforeAnyQuestion) {
 TEST(FaultInjection, InputEndingBeforeTheInterviewIsCompleteWritesNothing) {
   const std::string answers = StandardAnswers();
   std::vector<RunOptions> runs;
-  RunOptions closed;
-  closed.closed_input = true;
-  runs.push_back(closed);
+  // Wine gives a closed descriptor 0 to the next file it opens.
+  if (!ProgramIsWindows()) {
+    RunOptions closed;
+    closed.closed_input = true;
+    runs.push_back(closed);
+  }
   for (const std::string& input :
        {std::string(), std::string("\n\n"), std::string("AB CD\n"), std::string(300, 'x')}) {
     RunOptions options;
@@ -264,7 +280,7 @@ TEST(FaultInjection, InputEndingBeforeTheInterviewIsCompleteWritesNothing) {
     WriteFile(dir.path() / "zarnagent.cfg", kOld);
     RunResult run = RunProgram(dir.path(), options);
     EXPECT_EQ(1, run.status);
-    EXPECT_EQ(kInputEnded, run.err);
+    EXPECT_EQ(AsPrinted(kInputEnded), run.err);
     EXPECT_EQ(std::string::npos, run.out.find("Configuration"));
     EXPECT_EQ(std::vector<std::string>{"zarnagent.cfg"}, ListTree(dir.path()));
     EXPECT_EQ(kOld, ReadFile(dir.path() / "zarnagent.cfg"));
@@ -272,6 +288,7 @@ TEST(FaultInjection, InputEndingBeforeTheInterviewIsCompleteWritesNothing) {
 }
 
 TEST(FaultInjection, StandardInputIsWaitedForOrItsErrorReported) {
+  SKIP_FOR_WINDOWS_PROGRAM("a non-blocking pipe or a directory as standard input");
   TempDir trickled;
   RunOptions slow;
   slow.input = StandardAnswers();
@@ -332,9 +349,9 @@ TEST(FaultInjection, RerunLeavesOnlyTheSecondRunsFilesAndTheStrangers) {
   // The configuration the first run wrote differs, so it is kept as the backup.
   EXPECT_NE(
       std::string::npos,
-      run.out.find(
+      run.out.find(AsPrinted(
           "\nThe zarnagent.cfg it replaced held other lines; it is kept as zarnagent.cfg.bak\n" +
-          kComplete));
+          kComplete)));
 
   std::map<std::string, std::string> expected = Files(once.path());
   expected["zarnagent.cfg.bak"] = first_config;

@@ -9,12 +9,16 @@
 
 namespace {
 
-std::string ExpectedTranscript(const std::string& fixture, const std::string& install_dir) {
+std::string ExpectedTranscript(const std::string& fixture, const std::filesystem::path& dir) {
   std::string text = ReadFixture(fixture);
   const std::string placeholder = "{installDir}";
+  const std::string install_dir = ShownPath(dir);
   for (size_t at = text.find(placeholder); at != std::string::npos;
        at = text.find(placeholder, at + install_dir.size())) {
     text.replace(at, placeholder.size(), install_dir);
+    // The program joins the name that follows the directory itself.
+    const size_t after = at + install_dir.size();
+    if (text.compare(after, 1, "/") == 0) text.replace(after, 1, ShownRelative("/"));
   }
   return AsPrinted(text);
 }
@@ -30,8 +34,7 @@ TEST(InterviewTranscript, StandardAnswers) {
     RunResult run = RunProgram(dir.path(), answers);
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_EQ("", run.err);
-    EXPECT_EQ(ExpectedTranscript("standard_interview.txt", ShownPath(dir.path())), run.out)
-        << answers;
+    EXPECT_EQ(ExpectedTranscript("standard_interview.txt", dir.path()), run.out) << answers;
   }
 }
 
@@ -53,7 +56,7 @@ TEST(InterviewTranscript, RefusalsUrlAndEmail) {
   TempDir dir;
   RunResult run = RunProgram(dir.path(), answers);
   EXPECT_EQ(0, run.status) << run.err;
-  EXPECT_EQ(ExpectedTranscript("refusals_interview.txt", ShownPath(dir.path())), run.out);
+  EXPECT_EQ(ExpectedTranscript("refusals_interview.txt", dir.path()), run.out);
 
   // The answers as the agent gets them: one scheme before the external URL.
   std::string config = ReadFile(dir.path() / "zarnagent.cfg");

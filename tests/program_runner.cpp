@@ -54,6 +54,13 @@ std::string ShownPath(const fs::path& path) {
   return shown;
 }
 
+std::string ShownRelative(const std::string& path) {
+  if (!ProgramIsWindows()) return path;
+  std::string shown = path;
+  for (char& c : shown) c = c == '/' ? '\\' : c;
+  return shown;
+}
+
 std::string AsPrinted(const std::string& text) {
   if (!ProgramIsWindows()) return text;
   std::string printed;

@@ -41,6 +41,9 @@ bool ProgramIsWindows();
 std::string ProgramFile();
 /// `path` as the program shows it: on Windows with Wine's drive letter and backslashes.
 std::string ShownPath(const std::filesystem::path& path);
+/// `path`, relative and with "/" between its parts, as the program joins it in its messages: on
+/// Windows with backslashes.
+std::string ShownRelative(const std::string& path);
 /// `text` as the program prints it: on Windows, standard output and error are text streams
 /// whose line ends are CR LF.
 std::string AsPrinted(const std::string& text);
