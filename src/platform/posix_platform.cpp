@@ -251,7 +251,7 @@ void Committer::MakeDirectory(const RelativePath& path, bool holds_entries, Comm
     return;
   }
   auto fail = [&](Status status) {
-    dir.reason = status.ToString().substr(status.ToString().find(": ") + 2);
+        dir.reason = status.reason();
     result.failures.push_back(std::move(status));
   };
   if (mkdirat(parent.fd, name, 0777) != 0 && errno != EEXIST) {
