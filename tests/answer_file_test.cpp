@@ -24,16 +24,8 @@ const std::string kStandardFile =
     "city = Dallas\n"
     "organization = Acme\n";
 
-const std::string kTaken =
-    "as2-name = ACME01\n"
-    "external-address = 203.0.113.5:4080\n"
-    "internal-address = 192.168.1.20:4080\n"
-    "notification-address = 192.168.1.20:4081\n"
-    "test-server-certificate = ACME01-Tovak\n"
-    "partner-certificate = ACME01-Rararar\n"
-    "state-code = TX\n"
-    "city = Dallas\n"
-    "organization = Acme\n";
+// What the run prints of them: each answer taken, the comment left out.
+const std::string kTaken = kStandardFile.substr(kStandardFile.find('\n') + 1);
 
 RunResult RunWithAnswers(const fs::path& dir, const std::string& file_text,
                          std::vector<std::string> more_args = {}) {
