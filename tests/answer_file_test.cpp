@@ -132,6 +132,19 @@ TEST(AnswerFile, StandardInputAndAnUnreadableFile) {
   EXPECT_EQ(AsPrinted("zarn-setup: cannot read 'missing.txt': No such file or directory\n"),
             run.err);
   EXPECT_TRUE(fs::is_empty(dir.path()));
+
+  // What no answer file can be: an input that never ends, or one of megabytes.
+  if (ProgramIsWindows()) return;
+  options.args = {"--answers", "/dev/zero"};
+  run = RunProgram(dir.path(), options);
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("zarn-setup: cannot read '/dev/zero': File too large\n", run.err);
+  options.args = {"--answers", "-"};
+  options.input = kStandardFile + std::string(2 << 20, '#');
+  run = RunProgram(dir.path(), options);
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("zarn-setup: cannot read standard input: File too large\n", run.err);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "flow/load_answer_file.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "flow/driver.h"
 #include "platform/read_file.h"
 
@@ -9,12 +12,17 @@ constexpr std::string_view kStandardInput = "-";
 // How standard input is named in the reports, as compilers name it.
 constexpr std::string_view kStandardInputName = "<stdin>";
 
-std::string ReadConsole(Console& console) {
-  std::string text;
+// An answer file is a few hundred bytes; one past this is no answer file, and an endless input
+// (a device, a stream that never ends) must not fill memory.
+constexpr size_t kMaxAnswerFileSize = 1 << 20;
+
+// Standard input to its end; false when it holds more than an answer file can.
+bool ReadConsole(Console& console, std::string* text) {
   for (int byte = console.ReadByte(); byte != Console::kEndOfInput; byte = console.ReadByte()) {
-    text += static_cast<char>(byte);
+    if (text->size() == kMaxAnswerFileSize) return false;
+    *text += static_cast<char>(byte);
   }
-  return text;
+  return true;
 }
 
 }  // namespace
@@ -23,12 +31,12 @@ std::optional<int> LoadAnswerFile(Console& console, const std::string& path, Ans
   std::string text;
   if (path == kStandardInput) {
     try {
-      text = ReadConsole(console);
+      if (!ReadConsole(console, &text)) throw InputFailed{std::strerror(EFBIG)};
     } catch (const InputFailed& failure) {
       console.PrintError("zarn-setup: cannot read standard input: " + failure.reason + "\n");
       return kExitInputEnded;
     }
-  } else if (Status read = ReadWholeFile(path, &text); !read.ok()) {
+  } else if (Status read = ReadWholeFile(path, kMaxAnswerFileSize, &text); !read.ok()) {
     console.PrintError("zarn-setup: " + read.ToString() + "\n");
     return kExitInputEnded;
   }
