@@ -135,40 +135,50 @@ TEST_F(Commit, InterruptedAtAnyMomentLeavesOneWholeSet) {
   EXPECT_GT(outcomes["old"], 0);  // Some signals came before the commit...
 }
 
-// A run killed outright while it stages leaves the old set and its temporary files; the next run
-// removes them and commits its own set whole.
-TEST_F(Commit, KilledWhileStagingTheNextRunCleansUp) {
+// Caught while it stages, with nothing replaced yet: SIGINT and SIGTERM wait until the new set is
+// whole and every temporary file gone; a run killed outright leaves the old set and its temporary
+// files, and the next run removes them and commits its own set whole.
+TEST_F(Commit, SignalledWhileStaging) {
   const std::string old_answers = StandardAnswers("OLD01");
   const std::string new_answers = StandardAnswers("NEW02");
   const auto old_set = Reference(old_answers);
   const auto new_set = Reference(new_answers);
-  bool caught = false;
-  for (int attempt = 0; attempt < 200 && !caught; ++attempt) {
-    TempDir dir;
-    ASSERT_EQ(0, RunProgram(dir.path(), old_answers).status);
-    RunOptions options;
-    options.input = new_answers;
-    // Stop the run at a moment; kill it only when it is caught staging, with nothing replaced.
-    options.while_running = [&, delay_us = attempt * 50](pid_t pid) {
-      std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
-      kill(pid, SIGSTOP);
-      if (!TemporaryFiles(dir.path()).empty() && WholeSet(dir.path(), old_set, new_set) == "old") {
-        caught = true;
-        kill(pid, SIGKILL);
+  for (int signal_number : {SIGINT, SIGTERM, SIGKILL}) {
+    bool caught = false;
+    for (int attempt = 0; attempt < 200 && !caught; ++attempt) {
+      TempDir dir;
+      ASSERT_EQ(0, RunProgram(dir.path(), old_answers).status);
+      RunOptions options;
+      options.input = new_answers;
+      // Stop the run at a moment; signal it only when it is caught staging.
+      options.while_running = [&, delay_us = attempt * 50](pid_t pid) {
+        std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+        kill(pid, SIGSTOP);
+        if (!TemporaryFiles(dir.path()).empty() &&
+            WholeSet(dir.path(), old_set, new_set) == "old") {
+          caught = true;
+          kill(pid, signal_number);
+        }
+        kill(pid, SIGCONT);
+      };
+      RunResult run = RunProgram(dir.path(), options);
+      if (!caught) continue;
+      SCOPED_TRACE(strsignal(signal_number));
+      EXPECT_EQ(signal_number, run.signal);
+      if (signal_number != SIGKILL) {
+        EXPECT_EQ("new", WholeSet(dir.path(), old_set, new_set));
+        EXPECT_EQ(std::vector<std::string>{}, TemporaryFiles(dir.path()));
+        continue;
       }
-      kill(pid, SIGCONT);
-    };
-    RunResult run = RunProgram(dir.path(), options);
-    if (!caught) continue;
-    EXPECT_EQ(SIGKILL, run.signal);
-    EXPECT_EQ("old", WholeSet(dir.path(), old_set, new_set));
-    EXPECT_FALSE(TemporaryFiles(dir.path()).empty());
-    RunResult next = RunProgram(dir.path(), new_answers);
-    EXPECT_EQ(0, next.status) << next.err;
-    EXPECT_EQ("new", WholeSet(dir.path(), old_set, new_set));
-    EXPECT_EQ(std::vector<std::string>{}, TemporaryFiles(dir.path()));
+      EXPECT_EQ("old", WholeSet(dir.path(), old_set, new_set));
+      EXPECT_FALSE(TemporaryFiles(dir.path()).empty());
+      RunResult next = RunProgram(dir.path(), new_answers);
+      EXPECT_EQ(0, next.status) << next.err;
+      EXPECT_EQ("new", WholeSet(dir.path(), old_set, new_set));
+      EXPECT_EQ(std::vector<std::string>{}, TemporaryFiles(dir.path()));
+    }
+    if (!caught) GTEST_SKIP() << "no run was caught while it staged its files";
   }
-  if (!caught) GTEST_SKIP() << "no run was caught while it staged its files";
 }
 
 TEST_F(Commit, KeepsAndAnnouncesTheBackupOnlyWhenTheConfigurationChanged) {

@@ -67,8 +67,9 @@ const std::string_view kUsageText =
     "  0   configuration complete\n"
     "  1   input ended or could not be read before every answer was in; nothing\n"
     "      was written\n"
-    "  2   nothing replaced: the directory cannot be written in, or a file or\n"
-    "      directory could not be made (each failure is reported on standard error)\n"
+    "  2   nothing replaced: the directory cannot be written in or (--directory)\n"
+    "      made, or a file or directory could not be made (each failure is reported\n"
+    "      on standard error)\n"
     "  64  usage error: an unknown option or argument, or a refused value\n"
     "  65  the answer file has faults (each reported as FILE:LINE: key: fault);\n"
     "      nothing was written\n"
@@ -164,7 +165,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
         if (optopt > 0 && optopt < kHelp)
           return fail(UnknownArgument(std::string("-") + static_cast<char>(optopt)));
         return fail(UnknownArgument(argv[optind - 1]));
-            case ':':
+      case ':':
         // MinGW-w64's getopt_long says this too of a value given to an option that takes none.
         if (TakesNoValue(optopt)) return fail(UnknownArgument(argv[optind - 1]));
         return fail(TryHelp("option '" + LongName(optopt) + "' needs a value"));

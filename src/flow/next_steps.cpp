@@ -29,8 +29,7 @@ std::string NextSteps(const InstallAnswers& answers) {
   // Only the placeholders are listed: a URL given on the command line is the real one.
   if (test_server_placeholder || partner_placeholder) {
     constexpr size_t url_width = std::max(TEST_SERVER_URL.size(), PARTNER_URL.size()) + 2;
-    auto row = [](std::string_view relationship, std::string_view url,
-                           std::string_view option) {
+    auto row = [](std::string_view relationship, std::string_view url, std::string_view option) {
       return "      " + std::string(relationship) + std::string(url) +
              std::string(url_width - url.size(), ' ') + std::string(option) + "\n";
     };

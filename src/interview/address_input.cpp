@@ -101,10 +101,10 @@ void AskUrl(Console& console, const UrlTexts& texts, UrlScheme scheme, std::stri
       }
     }
     // Checked as it will be stored, trimmed. An entry of blanks only is no URL: as before, it
-    // replaces the stored one and leaves nothing to confirm.
+    // replaces the stored one and leaves nothing to confirm. A scheme alone names no host.
     std::string stored(entry);
     TrimLine(&stored);
-    if (!stored.empty()) {
+    if (!stored.empty() || entry.size() != line.size()) {
       if (std::optional<std::string> error = InputError(
               scheme == UrlScheme::kHostOnly ? RefuseHostName(stored) : RefuseNotifyUrl(stored))) {
         console.Print(*error);

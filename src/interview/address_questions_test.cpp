@@ -34,6 +34,10 @@ const std::string kHostForm =
     "port or path: the port is asked next ***\n";
 const std::string kHostEnds =
     "\n*** Input Error - A host name may not begin or end with \".\" or \"-\" ***\n";
+const std::string kNoHost = "\n*** Input Error - No host name has been entered ***\n";
+const std::string kIpForm =
+    "\n*** Input Error - Only four numbers from 0 to 255 without leading zeros, joined by \".\", "
+    "are allowed (such as 192.168.1.10) ***\n";
 const std::string kControl =
     "\n*** Input Error - Control characters such as TAB or ESC are not allowed ***\n";
 const std::string kTags = "\n*** Input Error - \"<\" and \">\" are not allowed ***\n";
@@ -154,11 +158,11 @@ const struct {
      [](const Texts& t) {
        return t.type + kNotice + t.url + t.Echo("host") + t.url + kScheme + t.url + t.port;
      }},
-    // Nothing after the scheme: as a line of blanks, nothing is left to confirm.
-    {"2\nhttp://\n\nhost\n\n80\n", "host:80/",
+    // Nothing after the scheme names no host; a URL stored before stays.
+    {"2\nhttp://\n\nhost\nhttp://\n\n80\n", "host:80/",
      [](const Texts& t) {
-       return t.type + kNotice + t.url + t.Echo("") + t.url + kNoUrl + t.url + t.Echo("host") +
-              t.url + t.port;
+       return t.type + kNotice + t.url + kNoHost + t.url + kNoUrl + t.url + t.Echo("host") + t.url +
+              kNoHost + t.url + t.port;
      }},
     // Not a scheme at the start of the line: no host name either.
     {"2\nhttp:/host\nhost/http://x\nhost\n\n80\n", "host:80/",
@@ -236,7 +240,7 @@ TEST(AskAddress, RefusesWhatWouldNotStayOneArgument) {
        "2\n",
        "host\n\n4080\n",
        {"as2.acme.example:4080", "as2.acme.example/as2", "host name", "host_name", "-host", "host.",
-        "host\x1B[A", "a</command><command>x", "http://h:1"},
+        "host\x1B[A", "a</command><command>x", "http://h:1", "http://", "300.1.1.1"},
        "host:4080/",
        [](const Texts& t, const std::string& error) {
          return t.type + kNotice + t.url + error + t.url + t.Echo("host") + t.url + t.port;
@@ -245,6 +249,8 @@ TEST(AskAddress, RefusesWhatWouldNotStayOneArgument) {
          if (answer.find('\x1B') != std::string::npos) return kControl;
          if (answer.find('<') != std::string::npos) return kTags;
          if (answer.front() == '-' || answer.back() == '.') return kHostEnds;
+         if (answer == "http://") return kNoHost;
+         if (answer == "300.1.1.1") return kIpForm;
          return kHostForm;
        }},
   };

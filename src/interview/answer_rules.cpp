@@ -125,6 +125,10 @@ HostFault CheckHostName(std::string_view host) {
 Refusal RefuseHost(std::string_view host, std::string_view empty, std::string_view form) {
   switch (CheckHostName(host)) {
     case HostFault::kNone:
+      // Digits and dots only is an address, not a name: "300.1.1.1" is a mistyped one.
+      if (host.find_first_not_of("0123456789.") == std::string_view::npos) {
+        return RefuseIpAddress(host);
+      }
       return std::nullopt;
     case HostFault::kEmpty:
       return Refuse(empty);

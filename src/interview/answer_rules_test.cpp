@@ -166,6 +166,11 @@ const std::vector<RuleCases> kCases = {
          {"-", kHostEnds},
          {"host\x1B[A", kControl},
          {"a<b", kTags},
+         // Digits and dots are an address, and held to that rule.
+         {"300.1.1.1", kIpForm},
+         {"1", kIpForm},
+         {"1.2.3", kIpForm},
+         {"0.0.0.0", "0.0.0.0 and 255.255.255.255 are not allowed"},
      }},
     {"notification URL",
      RefuseNotifyUrl,

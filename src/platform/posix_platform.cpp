@@ -196,7 +196,12 @@ CommitResult Committer::Run(const InstallSet& set) {
   // not flushed on their own: the flushes of the files after them carry them on a journaling file
   // system, and a directory lost in a crash is made again by the next run.
   for (auto& [path, dir] : dirs_) {
-    if (dir.dirty) fsync(dir.fd);
+    if (dir.dirty && fsync(dir.fd) != 0) {
+      // The files are in place, but whether they reach the disk is not known: said, not hidden.
+      result.failures.push_back(Status::IoError(
+          "cannot flush " + Quoted(path.empty() ? "." : Platform::DisplayPath(path)) + " to disk",
+          errno));
+    }
   }
   return result;
 }
@@ -251,7 +256,7 @@ void Committer::MakeDirectory(const RelativePath& path, bool holds_entries, Comm
     return;
   }
   auto fail = [&](Status status) {
-        dir.reason = status.reason();
+    dir.reason = status.reason();
     result.failures.push_back(std::move(status));
   };
   if (mkdirat(parent.fd, name, 0777) != 0 && errno != EEXIST) {
@@ -271,7 +276,7 @@ void Committer::MakeDirectory(const RelativePath& path, bool holds_entries, Comm
       if (S_ISLNK(info.st_mode)) {
         return fail(
             Status::WithReason("cannot create directory " + Quoted(Platform::DisplayPath(path)),
-                            KindRefusal(info.st_mode)));
+                               KindRefusal(info.st_mode)));
       }
       return fail(DirError(path, ENOTDIR));
     }
@@ -285,8 +290,8 @@ void Committer::MakeDirectory(const RelativePath& path, bool holds_entries, Comm
 void Committer::StageFile(const InstallEntry& entry, CommitResult& result) {
   const Dir& dir = dirs_[Parent(entry.path)];
   if (dir.fd < 0) {
-    result.failures.push_back(
-        Status::WithReason("cannot write " + Quoted(Platform::DisplayPath(entry.path)), dir.reason));
+    result.failures.push_back(Status::WithReason(
+        "cannot write " + Quoted(Platform::DisplayPath(entry.path)), dir.reason));
     return;
   }
   const std::string& name = entry.path.back();
@@ -361,7 +366,7 @@ void Committer::StageFile(const InstallEntry& entry, CommitResult& result) {
     const bool had_backup = fstatat(dir.fd, backup_name, &info, AT_SYMLINK_NOFOLLOW) == 0;
     if (had_backup && !S_ISREG(info.st_mode)) {
       return fail(Status::WithReason("cannot write " + Quoted(Platform::DisplayPath(backup_path)),
-                                  KindRefusal(info.st_mode)));
+                                     KindRefusal(info.st_mode)));
     }
     if (!StageLink(dir.fd, name, &backup_temp, &error_number)) {
       return fail(WriteError(backup_path, error_number));
@@ -406,9 +411,11 @@ bool Committer::StageTemp(int dir_fd, std::string_view contents, const struct st
   if (old != nullptr) {
     // Owner first, where the user may set it; then the permission bits without set-user-ID,
     // set-group-ID or sticky; then the extended attributes, whose ACL governs the group bits.
-    // EINVAL: an owner outside this user namespace, which it cannot name.
-    if (fchown(fd, old->st_uid, old->st_gid) != 0 && errno != EPERM && errno != EINVAL) {
-      return fail(errno);
+    // EINVAL: an owner outside this user namespace, which it cannot name. A user who may not
+    // give the file away may still keep its group, when it is one of theirs.
+    if (fchown(fd, old->st_uid, old->st_gid) != 0) {
+      if (errno != EPERM && errno != EINVAL) return fail(errno);
+      fchown(fd, static_cast<uid_t>(-1), old->st_gid);
     }
     if (fchmod(fd, old->st_mode & 0777) != 0) return fail(errno);
     CopyExtendedAttributes(old_fd, fd);

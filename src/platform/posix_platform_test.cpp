@@ -1,6 +1,7 @@
 #include "platform/posix_platform.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <signal.h>
@@ -160,6 +161,25 @@ TEST_F(PosixPlatformTest, ReplacedFileKeepsItsMetadataButNotItsSpecialBits) {
     ASSERT_EQ("", Commit(SmallSet()));
     EXPECT_EQ(kNobody, Stat("zarnagent.cfg").st_uid);
     EXPECT_EQ(kNobody, Stat("zarnagent.cfg").st_gid);
+
+    // Replaced by a user who may not give it away, it keeps its group, one of the user's.
+    constexpr gid_t kAgentGroup = 4242;
+    ASSERT_EQ(0, chown(".", kNobody, kNobody));
+    ASSERT_EQ(0, chown("zarnagent.cfg", 0, kAgentGroup));
+    ASSERT_EQ(0, chmod("zarnagent.cfg", 0664));
+    const std::string failures = InChild([&] {
+      const gid_t groups[] = {kAgentGroup};
+      if (setgroups(1, groups) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+        return std::string("could not become an unprivileged user");
+      }
+      InstallSet set;
+      set.AddFile({"zarnagent.cfg"}, "by the agent's group");
+      return Commit(set);
+    });
+    EXPECT_EQ("", failures);
+    EXPECT_EQ("by the agent's group", Read("zarnagent.cfg"));
+    EXPECT_EQ(kAgentGroup, Stat("zarnagent.cfg").st_gid);
+    EXPECT_EQ(0664u, Stat("zarnagent.cfg").st_mode & 07777);
   }
 }
 

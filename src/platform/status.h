@@ -19,7 +19,7 @@ class Status {
     return Status(std::move(context), std::move(reason));
   }
 
-    bool ok() const { return context_.empty(); }
+  bool ok() const { return context_.empty(); }
   /// The reason alone, without the context.
   const std::string& reason() const { return reason_; }
   /// "context: reason", or "OK".
