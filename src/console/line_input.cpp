@@ -3,7 +3,6 @@
 namespace {
 
 constexpr std::string_view kBlanks = "\n\r\t ";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 constexpr std::string_view kTooLongError =
     "\n*** Input Error - At most 199 characters are accepted.  Please re-enter. ***\n";

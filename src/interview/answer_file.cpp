@@ -13,7 +13,6 @@ namespace {
 
 using Refusal = std::optional<std::string>;
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kBlanks = " \t";
 
 constexpr std::string_view kNotKeyValue = "Not a \"key = value\" line";
@@ -26,8 +25,6 @@ constexpr std::string_view kOtherScheme =
 constexpr std::string_view kMailto = "Give the e-mail address without \"mailto:\"";
 constexpr std::string_view kLongAs2Name = " (more than 32 characters: too long for Rar-Arar)";
 
-constexpr size_t kPartnerNameLimit = 32;
-constexpr size_t kStateCodeLength = 2;
 // The receiving URLs, the last two keys, may be left out: the placeholders stay.
 constexpr size_t kRequiredKeys = std::size(kAnswerKeys) - 2;
 
@@ -113,10 +110,8 @@ Refusal TakeNotifyAddress(std::string_view value, std::string* stored) {
 // hold what no answer may.
 Refusal TakeStateCode(std::string_view value, std::string* stored) {
   if (value.size() > kMaxAnswerLength) return std::string(kTooLong);
-  std::string_view code = value.substr(0, kStateCodeLength);
-  Refusal refusal = RefuseStateCode(code);
-  if (!refusal) refusal = RefuseAnyAnswer(Trim(value.substr(code.size())));
-  if (!refusal) *stored = code;
+  Refusal refusal = RefuseStateCodeAnswer(value);
+  if (!refusal) *stored = value.substr(0, kStateCodeLength);
   return refusal;
 }
 

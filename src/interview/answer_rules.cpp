@@ -283,6 +283,18 @@ std::optional<std::string> RefuseStateCode(std::string_view code) {
   return std::nullopt;
 }
 
+std::optional<std::string> RefuseStateCodeAnswer(std::string_view answer) {
+  const std::string_view code = answer.substr(0, kStateCodeLength);
+  if (Refusal refusal = RefuseStateCode(code)) return refusal;
+  std::string_view rest = answer.substr(code.size());
+  constexpr std::string_view kBlanks = "\n\r\t ";
+  const size_t first = rest.find_first_not_of(kBlanks);
+  rest = first == std::string_view::npos
+             ? std::string_view()
+             : rest.substr(first, rest.find_last_not_of(kBlanks) - first + 1);
+  return RefuseAnyAnswer(rest);
+}
+
 std::optional<std::string> RefuseSubjectField(std::string_view value) {
   if (value.empty()) return Refuse(kNoSubjectField);
   if (Has(value, " ")) return Refuse(kSpaces);

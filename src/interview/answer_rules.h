@@ -15,6 +15,11 @@
 // "FILE:LINE: key: <refusal>"; std::nullopt when the answer is accepted. Every rule applies the
 // checks of RefuseAnyAnswer as well.
 
+/// The longest AS2 name the trading partner takes; a longer one is taken only when confirmed.
+inline constexpr size_t kPartnerNameLimit = 32;
+/// The characters of a state-code answer that are kept.
+inline constexpr size_t kStateCodeLength = 2;
+
 /// The checks every answer gets: no control character (0x00 to 0x1F, 0x7F: TAB and ESC
 /// included), no "<" or ">", and valid UTF-8.
 std::optional<std::string> RefuseAnyAnswer(std::string_view answer);
@@ -51,6 +56,11 @@ std::optional<std::string> RefuseCertName(std::string_view name);
 /// The (at most) two characters of the state code that are kept: not empty, printable ASCII
 /// other than spaces, ";" and "=".
 std::optional<std::string> RefuseStateCode(std::string_view code);
+
+/// A whole state-code answer, as typed: its first kStateCodeLength characters are the code and
+/// must pass RefuseStateCode; the rest is never written, but must not hold what no answer may
+/// (an arrow key pressed on the way is a slip the operator should see).
+std::optional<std::string> RefuseStateCodeAnswer(std::string_view answer);
 
 /// The city or the organisation of the certificate subject: not empty, no spaces, no ";" or
 /// "=".

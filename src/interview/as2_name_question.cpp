@@ -30,8 +30,6 @@ constexpr std::string_view kLengthWarningEnd =
     "*** Please re-enter, if this name will be used with Rar-Arar. ***\n"
     "*** Enter nothing to retain this current AS2 name             ***\n";
 
-constexpr size_t kPartnerNameLimit = 32;
-
 }  // namespace
 
 void AskAs2Name(Console& console, std::string& as2Name) {

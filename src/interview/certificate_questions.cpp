@@ -54,8 +54,6 @@ constexpr std::string_view kOrganizationPrompt = "Enter your Organization (Space
 constexpr std::string_view kOrganizationError =
     "\n\n*** Input Error - Re-Enter the Organization name ***\n\n";
 
-constexpr size_t kStateCodeLength = 2;
-
 bool HasSpace(std::string_view text) { return text.find(' ') != std::string_view::npos; }
 
 // A space gets the question's own error text, any other refusal the rule's words.
@@ -90,13 +88,8 @@ void AskCertSubject(Console& console, std::string& stateCode, std::string& city,
   for (;;) {
     std::string line = AskLine(console, kStatePrompt);
     std::string code = line.substr(0, kStateCodeLength);
-    std::string rest = line.substr(code.size());
-    TrimLine(&rest);
     std::optional<std::string> error =
-        HasSpace(code) ? std::string(kStateError) : InputError(RefuseStateCode(code));
-    // What is cut off is never written, but an arrow key or the like pressed on the way is a
-    // slip the operator should see.
-    if (!error) error = InputError(RefuseAnyAnswer(rest));
+        HasSpace(code) ? std::string(kStateError) : InputError(RefuseStateCodeAnswer(line));
     if (!error) {
       stateCode = code;
       break;
