@@ -415,7 +415,10 @@ bool Committer::StageTemp(int dir_fd, std::string_view contents, const struct st
     // give the file away may still keep its group, when it is one of theirs.
     if (fchown(fd, old->st_uid, old->st_gid) != 0) {
       if (errno != EPERM && errno != EINVAL) return fail(errno);
-      fchown(fd, static_cast<uid_t>(-1), old->st_gid);
+            // Not one of theirs: the file keeps the group it was made with.
+      if (fchown(fd, static_cast<uid_t>(-1), old->st_gid) != 0 && errno != EPERM) {
+        return fail(errno);
+      }
     }
     if (fchmod(fd, old->st_mode & 0777) != 0) return fail(errno);
     CopyExtendedAttributes(old_fd, fd);
