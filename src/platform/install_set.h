@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,17 @@ struct InstallSet {
   void AddFile(RelativePath path, std::string contents, bool keep_backup = false) {
     entries.push_back(
         {InstallEntry::Kind::kFile, std::move(path), std::move(contents), keep_backup});
+  }
+
+  /// Whether anything of the set lies below `dir`: then `dir` must be a real directory, not a
+  /// link to one.
+  bool HoldsEntriesBelow(const RelativePath& dir) const {
+    for (const InstallEntry& entry : entries) {
+      if (entry.path.size() > dir.size() &&
+          std::equal(dir.begin(), dir.end(), entry.path.begin())) {
+        return true;
+      }
+    }
+    return false;
   }
 };

@@ -163,16 +163,6 @@ class Committer {
 
 RelativePath Parent(const RelativePath& path) { return {path.begin(), path.end() - 1}; }
 
-// Whether anything of `set` lies below `dir`.
-bool HoldsEntries(const InstallSet& set, const RelativePath& dir) {
-  for (const InstallEntry& entry : set.entries) {
-    if (entry.path.size() > dir.size() && std::equal(dir.begin(), dir.end(), entry.path.begin())) {
-      return true;
-    }
-  }
-  return false;
-}
-
 CommitResult Committer::Run(const InstallSet& set) {
   CommitResult result;
   // Temporary files of a run killed outright are removed under the lock, before this run stages
@@ -181,7 +171,7 @@ CommitResult Committer::Run(const InstallSet& set) {
   HeldSignals held;
   for (const InstallEntry& entry : set.entries) {
     if (entry.kind == InstallEntry::Kind::kDirectory) {
-      MakeDirectory(entry.path, HoldsEntries(set, entry.path), result);
+      MakeDirectory(entry.path, set.HoldsEntriesBelow(entry.path), result);
     } else {
       StageFile(entry, result);
     }
@@ -415,7 +405,7 @@ bool Committer::StageTemp(int dir_fd, std::string_view contents, const struct st
     // give the file away may still keep its group, when it is one of theirs.
     if (fchown(fd, old->st_uid, old->st_gid) != 0) {
       if (errno != EPERM && errno != EINVAL) return fail(errno);
-            // Not one of theirs: the file keeps the group it was made with.
+      // Not one of theirs: the file keeps the group it was made with.
       if (fchown(fd, static_cast<uid_t>(-1), old->st_gid) != 0 && errno != EPERM) {
         return fail(errno);
       }

@@ -34,10 +34,6 @@ std::string CannotWrite(const RelativePath& path) {
 
 RelativePath Parent(const RelativePath& path) { return RelativePath(path.begin(), path.end() - 1); }
 
-bool IsBelow(const RelativePath& path, const RelativePath& dir) {
-  return path.size() > dir.size() && std::equal(dir.begin(), dir.end(), path.begin());
-}
-
 // Closes a handle when it goes.
 class Handle {
  public:
@@ -460,16 +456,10 @@ CommitResult WindowsPlatform::Commit(const InstallSet& set, const std::function<
   // files to go, and the lock goes with the process.
   InterruptsHeld interrupts_held;
   Commitment commitment(install_path_, result);
-  auto has_something_below = [&set](const RelativePath& dir) {
-    for (const InstallEntry& other : set.entries) {
-      if (IsBelow(other.path, dir)) return true;
-    }
-    return false;
-  };
   std::set<RelativePath> cleaned;
   for (const InstallEntry& entry : set.entries) {
     if (entry.kind == InstallEntry::Kind::kDirectory) {
-      commitment.MakeDir(entry.path, has_something_below(entry.path));
+      commitment.MakeDir(entry.path, set.HoldsEntriesBelow(entry.path));
       continue;
     }
     if (!commitment.ParentReady(entry.path, CannotWrite(entry.path))) continue;
