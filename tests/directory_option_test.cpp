@@ -116,7 +116,7 @@ TEST(DirectoryOption, ASignalDuringTheInterviewLeavesNoDirectoryItMade) {
       for (int i = 0; i < 500 && !fs::exists(made); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // Up to the question.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // Up to the question.
       kill(pid, signal_number);
     };
     RunResult run = RunProgram(dir.path(), options);
