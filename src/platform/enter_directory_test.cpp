@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -58,6 +59,19 @@ TEST_F(EnterDirectoryTest, LeavingMissingDirectoriesStillEntersOneThatExists) {
   EXPECT_TRUE(entered.status.ok()) << entered.status.ToString();
   EXPECT_TRUE(entered.exists);
   EXPECT_TRUE(fs::equivalent(root_ / "a/b", fs::current_path()));
+}
+
+// What stands in the way is said, whatever follows it, and nothing is entered.
+TEST_F(EnterDirectoryTest, LeavingMissingDirectoriesSaysAFileInTheWay) {
+  { std::ofstream(root_ / "a/b/file") << "x"; }
+  for (const std::string dir : {"a/b/file", "a/b/file/c"}) {
+    EnteredDirectory entered = EnterDirectory(dir, MissingDirectories::kLeave);
+    EXPECT_NE(std::string::npos, entered.status.ToString().find(
+                                     "cannot enter directory '" +
+                                     fs::path("a/b/file").make_preferred().string() + "': "))
+        << dir << entered.status.ToString();
+    EXPECT_TRUE(fs::equivalent(root_, fs::current_path())) << dir;
+  }
 }
 
 }  // namespace

@@ -41,12 +41,25 @@ void RemoveMade() {
 
 // Called on a thread of its own. While the set is written, the platform's own handler, added
 // later and so asked first, holds Ctrl-C back; otherwise the made directories are removed and
-// the next handler ends the process as before.
+// the next handler ends the process as before. A directory that another handle holds open
+// without FILE_SHARE_DELETE cannot be removed, and stays with its parents.
 BOOL WINAPI RemoveMadeOnInterrupt(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
     RemoveMade();
   }
   return FALSE;
+}
+
+std::wstring CurrentDirectoryW() {
+  std::wstring current(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data());
+    if (length < current.size()) {
+      current.resize(length);
+      return current;
+    }
+    current.resize(length);
+  }
 }
 
 bool IsMissing(DWORD error) {
@@ -58,40 +71,42 @@ bool IsMissing(DWORD error) {
 EnteredDirectory EnterDirectory(const std::string& dir, MissingDirectories missing) {
   const std::wstring path = Widen(dir);
   EnteredDirectory result;
-  if (missing == MissingDirectories::kLeave) {
-    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES && IsMissing(GetLastError())) {
-      result.exists = false;
-      return result;
-    }
-  } else {
-    std::wstring current(MAX_PATH, L'\0');
-    DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data());
-    if (length >= current.size()) {
-      current.resize(length);
-      length = GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data());
-    }
-    current.resize(length < current.size() ? length : 0);
-    started_in = current;
-    // Each level from the top; one that exists already is passed over. A drive ("C:") or the
-    // first components of a network path ("\\server\share") are never made.
-    for (size_t end = path.find_first_of(L"\\/", 1);; end = path.find_first_of(L"\\/", end + 1)) {
-      const std::wstring level = path.substr(0, end);
-      const bool is_root = level.empty() || level.back() == L':' || level.back() == L'\\' ||
-                           level.back() == L'/' || level.rfind(L"\\\\", 0) == 0;
-      if (!is_root) {
-        if (CreateDirectoryW(level.c_str(), nullptr)) {
-          made.push_back(FullPath(level));
-        } else {
-          const DWORD error = GetLastError();
-          const DWORD attributes = GetFileAttributesW(level.c_str());
-          if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            result.status = WindowsError("cannot create directory '" + Narrow(level) + "'", error);
-            return result;
-          }
+  if (missing == MissingDirectories::kMake) started_in = CurrentDirectoryW();
+  // Each level from the top; one that exists already is passed over. A drive ("C:") or the
+  // first components of a network path ("\\server\share") are never made.
+  for (size_t end = path.find_first_of(L"\\/", 1);; end = path.find_first_of(L"\\/", end + 1)) {
+    const std::wstring level = path.substr(0, end);
+    const bool is_root = level.empty() || level.back() == L':' || level.back() == L'\\' ||
+                         level.back() == L'/' || level.rfind(L"\\\\", 0) == 0;
+    if (is_root) {
+      // Nothing to make or look at.
+    } else if (missing == MissingDirectories::kLeave) {
+      const DWORD attributes = GetFileAttributesW(level.c_str());
+      if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (IsMissing(error)) {
+          result.exists = false;
+          return result;
         }
+        result.status = WindowsError("cannot enter directory '" + Narrow(level) + "'", error);
+        return result;
       }
-      if (end == std::wstring::npos) break;
+      if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        result.status =
+            WindowsError("cannot enter directory '" + Narrow(level) + "'", ERROR_DIRECTORY);
+        return result;
+      }
+    } else if (CreateDirectoryW(level.c_str(), nullptr)) {
+      made.push_back(FullPath(level));
+    } else {
+      const DWORD error = GetLastError();
+      const DWORD attributes = GetFileAttributesW(level.c_str());
+      if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        result.status = WindowsError("cannot create directory '" + Narrow(level) + "'", error);
+        return result;
+      }
     }
+    if (end == std::wstring::npos) break;
   }
   if (!SetCurrentDirectoryW(path.c_str())) {
     result.status = WindowsError("cannot enter directory '" + dir + "'", GetLastError());
