@@ -66,9 +66,8 @@ TEST_F(EnterDirectoryTest, LeavingMissingDirectoriesSaysAFileInTheWay) {
   { std::ofstream(root_ / "a/b/file") << "x"; }
   for (const std::string dir : {"a/b/file", "a/b/file/c"}) {
     EnteredDirectory entered = EnterDirectory(dir, MissingDirectories::kLeave);
-    EXPECT_NE(std::string::npos, entered.status.ToString().find(
-                                     "cannot enter directory '" +
-                                     fs::path("a/b/file").make_preferred().string() + "': "))
+    // Named as given, up to what stands in the way.
+    EXPECT_TRUE(entered.status.ToString().starts_with("cannot enter directory 'a/b/file': "))
         << dir << entered.status.ToString();
     EXPECT_TRUE(fs::equivalent(root_, fs::current_path())) << dir;
   }
