@@ -167,7 +167,9 @@ EnteredDirectory EnterDirectory(const std::string& dir, MissingDirectories missi
         result.exists = false;
         return result;
       }
-      if (mkdirat(at, name.c_str(), 0777) != 0) {
+      // Never open to group or others, whatever the umask: the set's own directories are made
+      // the same way, and a directory others may write in is one they may fill for the agent.
+      if (mkdirat(at, name.c_str(), 0755) != 0) {
         // Made meanwhile by someone else: taken as it is, unless it keeps changing.
         if (errno == EEXIST && ++races <= kMaxLinks) continue;
         return Failed(Status::IoError("cannot create directory '" + path + "'", errno));
