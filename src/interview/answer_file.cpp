@@ -22,7 +22,6 @@ constexpr std::string_view kNoPort =
     "The port is missing: end the value with \":\" and the port number";
 constexpr std::string_view kOtherScheme =
     "Only http:// may come before the host name; it is written with http:// in any case";
-constexpr std::string_view kMailto = "Give the e-mail address without \"mailto:\"";
 constexpr std::string_view kLongAs2Name = " (more than 32 characters: too long for Rar-Arar)";
 
 // The receiving URLs, the last two keys, may be left out: the placeholders stay.
@@ -87,7 +86,6 @@ Refusal TakeAddress(std::string_view value, std::string* stored) {
 
 Refusal TakeNotifyAddress(std::string_view value, std::string* stored) {
   if (value.find('@') != std::string_view::npos) {
-    if (StartsWithIgnoringCase(value, "mailto:")) return std::string(kMailto);
     Refusal refusal = RefuseLine(value, RefuseEmail);
     if (!refusal) *stored = "mailto:" + std::string(value);
     return refusal;
@@ -126,7 +124,14 @@ Refusal TakeAnswer(std::string_view key, std::string_view value, InstallAnswers&
   if (key == "internal-address") return TakeAddress(value, &answers.internalAddress);
   if (key == "notification-address") return TakeNotifyAddress(value, &answers.notifyAddress);
   if (key == "test-server-certificate") return take(RefuseCertName, answers.testCertName);
-  if (key == "partner-certificate") return take(RefuseCertName, answers.partnerCertName);
+  if (key == "partner-certificate") {
+    // Held against the test server's name once that is taken: the keys are taken in order.
+    Refusal refusal = value.size() > kMaxAnswerLength
+                          ? std::string(kTooLong)
+                          : RefusePartnerCertName(answers.testCertName, value);
+    if (!refusal) answers.partnerCertName = value;
+    return refusal;
+  }
   if (key == "state-code") return TakeStateCode(value, &answers.stateCode);
   if (key == "city") return take(RefuseSubjectField, answers.city);
   if (key == "organization") return take(RefuseSubjectField, answers.organization);
