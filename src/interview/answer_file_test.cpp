@@ -231,8 +231,7 @@ TEST(ReadAnswerFile, HoldsEveryValueToTheRuleOfItsKey) {
     for (const std::string& answer : row.cases.accepted) {
       std::string value;
       if (row.skip(answer)) continue;
-      if (row.prefix.size() + answer.size() + row.suffix.size() > 199 && row.suffix.empty() &&
-          row.prefix.empty()) {
+      if (answer.size() > 199) {  // Taken by the rule, but not as one line.
         refused.emplace_back(answer, kTooLong);
         continue;
       }
