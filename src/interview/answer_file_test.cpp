@@ -140,6 +140,10 @@ TEST(ReadAnswerFile, ReportsEveryProblemAtItsLine) {
         "7: partner-certificate: Missing: add a line \"partner-certificate = ...\"",
         "7: state-code: Missing: add a line \"state-code = ...\"",
         "7: organization: Missing: add a line \"organization = ...\""}},
+      // What a report echoes cannot act on the terminal or hide: C1 controls, a stray byte,
+      // a direction override.
+      {kValid + "ci\xE2\x80\xAEty<\xC2\x9B\x9B\xC3\xA9 = x\n\xC2\x85\xF5 x\n",
+       {"10: ci?ty<??\xC3\xA9: Unknown key", "11: ?? x: Not a \"key = value\" line"}},
   };
   for (const auto& row : kRows) {
     AnswerFile file = ReadAnswerFile(row.text);
