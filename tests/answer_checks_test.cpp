@@ -69,24 +69,30 @@ TEST(AnswerChecks, EveryAnswerThatWouldCorruptAFileIsRefused) {
     std::string taken;  // The standard answer.
   } kQuestions[] = {
       {{"08925485US00", kByteOrderMark + "ACME01", "tovakas2test", "-ACME01", "CON", "nul.txt",
-        "ACME01\x1B[A", "AC:ME01", "ACME01;CN=x"},
+        "ACME01\x1B[A", "AC:ME01", "ACME01;CN=x",
+        "ACME\xC2\xA0"
+        "01"},
        "ACME01"},
       {{}, "1"},
       {{"203.0.113.25 * EVIL inbox</command><command>start http://198.51.100.66", "300.1.1.1", "1",
-        "1.2.3", "-2", "203.0.113.25:4080", "203.0.113.5\t*"},
+        "1.2.3", "-2", "203.0.113.25:4080", "203.0.113.5\t*", "0x7f.1.1.1"},
        "203.0.113.5"},
-      {{"80abc", "+80", "4294967376", "4080 4081"}, "4080"},
+      {{"80abc", "+80", "4294967376", "4080 4081", "04080", "4080\xE3\x80\x80"}, "4080"},
       {{}, "1"},
       {{"192.168.1.20 * EVIL"}, "\t192.168.1.20\t"},  // Blanks at the ends are trimmed.
       {{"4080\x1B[A", "4080 * EVIL inbox</command><command>x"}, "4080"},
       {{}, "1"},
-      {{"192.168.1.20;x"}, "192.168.1.20"},
+      {{"192.168.1.20;x", "192.168.1.20\xC2\x85"}, "192.168.1.20"},
       {{"4081/x"}, "4081"},
-      {{"", "ACME01-Tovak.cer", "-fCpki", "ACME01-Tovak</command><command>x"}, "ACME01-Tovak"},
-      {{"ACME01-Rararar.PRV"}, "ACME01-Rararar"},
-      {{"", "T;", "<X"}, "TX"},
-      {{"", "Austin;CN=evil.example", "a</command><command>x", "Dal\tlas"}, "Dallas"},
-      {{"", "Acme;O=x"}, "Acme"},
+      {{"", "ACME01-Tovak.cer", "-fCpki", "ACME01-Tovak</command><command>x", "ACME01|Tovak", "CON",
+        "ACME01-Tovak.", "ACME01\xE2\x80\x8B-Tovak"},
+       "ACME01-Tovak"},
+      {{"ACME01-Rararar.PRV", "acme01-TOVAK", "ACME01:Rararar"}, "ACME01-Rararar"},
+      {{"", "T;", "<X", "T\"", "\\X"}, "TX"},
+      {{"", "Austin;CN=evil.example", "a</command><command>x", "Dal\tlas", "Dal\xC2\xA0las",
+        "Dallas\xE2\x80\xA8", "\"Dallas"},
+       "Dallas"},
+      {{"", "Acme;O=x", "Acme\\", "Ac\xEF\xBB\xBFme", "Acme\xC2\x9B"}, "Acme"},
   };
   std::string answers;
   size_t refused = 0;

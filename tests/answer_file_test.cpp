@@ -106,6 +106,21 @@ TEST(AnswerFile, ProblemsAreReportedTogetherAndNothingIsMade) {
       {replaced("as2-name = ACME01", "as2-name = -ACME01") + "partner-url = rar.example\n",
        "site.txt:2: as2-name: An AS2 name may not begin with \"-\" or \".\"\n"
        "site.txt:11: partner-url: Only an http:// or https:// URL is allowed\n"},
+      // No lead byte beyond F4 begins a character; a state code is read as a typed line is.
+      {replaced("city = Dallas", "city = Dal\xF5\x80\x80\x80las") + "test-server-url = http://@/\n",
+       "site.txt:9: city: Only valid UTF-8 text is allowed\n"
+       "site.txt:11: test-server-url: Only a host name or an IP address, then \":\" and a port "
+       "if any, may follow the scheme\n"},
+      {replaced("state-code = TX", "state-code = TX" + std::string(300, 'x')),
+       "site.txt:8: state-code: Longer than 199 characters\n"},
+      {replaced("partner-certificate = ACME01-Rararar", "partner-certificate = acme01-TOVAK"),
+       "site.txt:7: partner-certificate: Each relationship needs its own certificate: the Tovak "
+       "certificate name is not allowed here, in any letter case\n"},
+      {replaced("notification-address = 192.168.1.20:4081",
+                "notification-address = mailto:ops@acme.example") +
+           "partner-url = http://rar.example:0443/\n",
+       "site.txt:5: notification-address: Give the e-mail address without \"mailto:\"\n"
+       "site.txt:11: partner-url: A port number may not begin with 0\n"},
   };
   for (const auto& row : kRows) {
     TempDir dir;
@@ -114,6 +129,21 @@ TEST(AnswerFile, ProblemsAreReportedTogetherAndNothingIsMade) {
     EXPECT_EQ(AsPrinted(row.err), run.err) << row.text;
     EXPECT_EQ("", run.out) << row.text;
     EXPECT_EQ(std::vector<std::string>{"site.txt"}, ListTree(dir.path())) << row.text;
+  }
+}
+
+// The partner's limit is a note on the line taken, not a refusal.
+TEST(AnswerFile, AnAs2NameBeyondThePartnersLimitIsTakenWithANote) {
+  for (size_t length : {32u, 33u}) {
+    const std::string name(length, 'N');
+    TempDir dir;
+    std::string text = kStandardFile;
+    text.replace(text.find("ACME01\n"), 6, name);
+    RunResult run = RunWithAnswers(dir.path(), text);
+    EXPECT_EQ(0, run.status) << run.err;
+    const std::string note = length > 32 ? " (more than 32 characters: too long for Rar-Arar)" : "";
+    EXPECT_NE(std::string::npos, run.out.find(AsPrinted("\nas2-name = " + name + note + "\n")))
+        << run.out;
   }
 }
 

@@ -46,10 +46,11 @@ TEST(InterviewTranscript, RefusalsUrlAndEmail) {
       "3\n2abc\n\nhttps://as2.acme.example\n  HTTP://as2.acme.example  \n\n0\n65536\n 4080 \n"
       // Internal: a wrong type, a refused address, a port with text after its digits.
       "x\n1\n0.0.0.0\n192.168.1.20\n80abc\n80\n"
-      // Notification: a wrong type, then e-mail, first without its host.
-      "4\n3\nops\n  ops@acme.example  \n"
+      // Notification: a wrong type, then e-mail, first without its host, then with its scheme.
+      "4\n3\nops\nmailto:ops@acme.example\n  ops@acme.example  \n"
       "My Cert\nACME02-Tovak.cer\n  ACME02-Tovak  \n"
-      "ACME02 Rararar\nACME02-Rararar\n"
+      // The partner's: a space, then the test server's name in other letters.
+      "ACME02 Rararar\nacme02-TOVAK\nACME02-Rararar\n"
       " TX\nT X\n\nTexas\n"
       "New York\nAustin;CN=evil.example\nNewYork\n"
       "Acme Corp\n\nAcmeCorp\n";

@@ -25,7 +25,7 @@ void Interview(Console& console, InstallAnswers& answers) {
   AskInternalAddress(console, answers.internalAddress);
   AskNotifyAddress(console, answers.notifyAddress);
   AskTestCertName(console, answers.testCertName);
-  AskPartnerCertName(console, answers.partnerCertName);
+  AskPartnerCertName(console, answers.testCertName, answers.partnerCertName);
   AskCertSubject(console, answers.stateCode, answers.city, answers.organization);
 }
 

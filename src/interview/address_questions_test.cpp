@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/string_console.h"
+#include "interview/answer_rule_cases_for_test.h"
 #include "interview/url_loop_texts_for_test.h"
 
 namespace {
@@ -81,7 +82,7 @@ const Texts kInternal = {
     "\n*** Input Error - Re-Enter your internal IP port ***\n",
 };
 
-const std::string kLongHost(199, 'h');
+const std::string& kLongHost = kLongHostName;
 
 // Every row runs through both questions, each with its own texts.
 const struct {
@@ -267,6 +268,55 @@ TEST(AskAddress, RefusesWhatWouldNotStayOneArgument) {
         EXPECT_EQ("unread", console.unread())
             << question.name << " " << table.what << ": " << refused;
       }
+    }
+  }
+}
+
+// The rules' tables, typed at both questions: the IP address and the port keep their own
+// error whatever the reason; a host name gets the rule's words. Schemes are the URL loop's own
+// business (above), so rows with one are left to it.
+TEST(AskAddress, HoldsEveryAnswerToTheRules) {
+  for (const auto& question : kQuestions) {
+    const Texts& t = question.texts;
+    auto ask = [&question](const std::string& input, std::string* address) {
+      StringConsole console(input + "unread");
+      question.ask(console, *address);
+      EXPECT_EQ("unread", console.unread()) << question.name << ": " << input;
+      return console.output();
+    };
+    std::string address;
+    for (const std::string& ip : kIpAddressCases.accepted) {
+      EXPECT_EQ("\n\n" + t.type + t.ip + t.port, ask("1\n" + ip + "\n80\n", &address));
+      EXPECT_EQ(ip + ":80/", address);
+    }
+    for (const auto& [ip, refusal] : kIpAddressCases.refused) {
+      if (!ReachesTheRuleAsTyped(ip)) continue;
+      EXPECT_EQ("\n\n" + t.type + t.ip + t.ip_error + t.ip + t.port,
+                ask("1\n" + ip + "\n10.0.0.1\n80\n", &address))
+          << question.name << ": " << ip;
+    }
+    for (const std::string& port : kPortCases.accepted) {
+      EXPECT_EQ("\n\n" + t.type + t.ip + t.port, ask("1\n10.0.0.1\n" + port + "\n", &address));
+      EXPECT_EQ("10.0.0.1:" + port + "/", address);
+    }
+    for (const auto& [port, refusal] : kPortCases.refused) {
+      if (!ReachesTheRuleAsTyped(port)) continue;
+      EXPECT_EQ("\n\n" + t.type + t.ip + t.port + t.port_error + t.port,
+                ask("1\n10.0.0.1\n" + port + "\n80\n", &address))
+          << question.name << ": " << port;
+    }
+    for (const std::string& host : kHostNameCases.accepted) {
+      EXPECT_EQ("\n\n" + t.type + kNotice + t.url + t.Echo(host) + t.url + t.port,
+                ask("2\n" + host + "\n\n80\n", &address));
+      EXPECT_EQ(host + ":80/", address);
+    }
+    for (const auto& [host, refusal] : kHostNameCases.refused) {
+      if (!ReachesTheRuleAsTyped(host) || host.find("://") != std::string::npos) continue;
+      // An empty line confirms; it is no host.
+      const std::string error = host.empty() ? kNoUrl : "\n*** Input Error - " + refusal + " ***\n";
+      EXPECT_EQ("\n\n" + t.type + kNotice + t.url + error + t.url + t.Echo("h") + t.url + t.port,
+                ask("2\n" + host + "\nh\n\n80\n", &address))
+          << question.name << ": " << host;
     }
   }
 }

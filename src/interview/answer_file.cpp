@@ -22,7 +22,6 @@ constexpr std::string_view kNoPort =
     "The port is missing: end the value with \":\" and the port number";
 constexpr std::string_view kOtherScheme =
     "Only http:// may come before the host name; it is written with http:// in any case";
-constexpr std::string_view kMailto = "Give the e-mail address without \"mailto:\"";
 constexpr std::string_view kLongAs2Name = " (more than 32 characters: too long for Rar-Arar)";
 
 // The receiving URLs, the last two keys, may be left out: the placeholders stay.
@@ -34,11 +33,26 @@ std::string_view Trim(std::string_view text) {
   return text.substr(start, text.find_last_not_of(kBlanks) - start + 1);
 }
 
-// Keys and lines are echoed in reports; a control character there would act on the terminal.
+// Keys and lines are echoed in reports; a control character there would act on the terminal
+// (the C1 controls too, and a stray byte of 0x80 to 0x9F on a terminal that is not UTF-8), and
+// an invisible one would hide what is wrong. Each such character, and each byte that is not
+// part of a UTF-8 character, is shown as "?".
 std::string Shown(std::string_view text) {
-  std::string shown(text);
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') c = '?';
+  static const Refusal kNotUtf8 = RefuseAnyAnswer("\x80");
+  std::string shown;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::string_view character = text.substr(i, length);
+    const Refusal refusal = character == " " || character == "<" || character == ">"
+                                ? std::nullopt
+                                : RefuseAnyAnswer(character);
+    if (!refusal) {
+      shown += character;
+    } else {
+      shown += '?';
+    }
+    i += refusal == kNotUtf8 ? 1 : character.size();
   }
   return shown;
 }
@@ -87,7 +101,6 @@ Refusal TakeAddress(std::string_view value, std::string* stored) {
 
 Refusal TakeNotifyAddress(std::string_view value, std::string* stored) {
   if (value.find('@') != std::string_view::npos) {
-    if (StartsWithIgnoringCase(value, "mailto:")) return std::string(kMailto);
     Refusal refusal = RefuseLine(value, RefuseEmail);
     if (!refusal) *stored = "mailto:" + std::string(value);
     return refusal;
@@ -126,7 +139,14 @@ Refusal TakeAnswer(std::string_view key, std::string_view value, InstallAnswers&
   if (key == "internal-address") return TakeAddress(value, &answers.internalAddress);
   if (key == "notification-address") return TakeNotifyAddress(value, &answers.notifyAddress);
   if (key == "test-server-certificate") return take(RefuseCertName, answers.testCertName);
-  if (key == "partner-certificate") return take(RefuseCertName, answers.partnerCertName);
+  if (key == "partner-certificate") {
+    // Held against the test server's name once that is taken: the keys are taken in order.
+    Refusal refusal = value.size() > kMaxAnswerLength
+                          ? std::string(kTooLong)
+                          : RefusePartnerCertName(answers.testCertName, value);
+    if (!refusal) answers.partnerCertName = value;
+    return refusal;
+  }
   if (key == "state-code") return TakeStateCode(value, &answers.stateCode);
   if (key == "city") return take(RefuseSubjectField, answers.city);
   if (key == "organization") return take(RefuseSubjectField, answers.organization);

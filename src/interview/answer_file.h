@@ -10,7 +10,7 @@
 /// placed at the file's last line.
 struct AnswerFileProblem {
   size_t line = 0;
-  std::string key;  // As written, control characters shown as "?".
+  std::string key;  // As written, but for controls, invisible characters and stray bytes: "?".
   std::string what;
 };
 

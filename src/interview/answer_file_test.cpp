@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "interview/answer_rule_cases_for_test.h"
+
 namespace {
 
 const std::string kValid =
@@ -136,6 +140,10 @@ TEST(ReadAnswerFile, ReportsEveryProblemAtItsLine) {
         "7: partner-certificate: Missing: add a line \"partner-certificate = ...\"",
         "7: state-code: Missing: add a line \"state-code = ...\"",
         "7: organization: Missing: add a line \"organization = ...\""}},
+      // What a report echoes cannot act on the terminal or hide: C1 controls, a stray byte,
+      // a direction override.
+      {kValid + "ci\xE2\x80\xAEty<\xC2\x9B\x9B\xC3\xA9 = x\n\xC2\x85\xF5 x\n",
+       {"10: ci?ty<??\xC3\xA9: Unknown key", "11: ?? x: Not a \"key = value\" line"}},
   };
   for (const auto& row : kRows) {
     AnswerFile file = ReadAnswerFile(row.text);
@@ -145,6 +153,111 @@ TEST(ReadAnswerFile, ReportsEveryProblemAtItsLine) {
     }
     EXPECT_EQ(row.problems, problems) << row.text;
     EXPECT_EQ("", file.taken) << row.text;
+  }
+}
+
+// Each rule's table, written as the value of its keys: each accepted answer is taken, each
+// refused one reported at its line with the rule's words, and an answer longer than a typed
+// line may be is refused as such. Rows that a key composes otherwise (a ":" where the port is
+// split off, an "@" that makes a notification address an e-mail address) are left to the other
+// tables of that key.
+TEST(ReadAnswerFile, HoldsEveryValueToTheRuleOfItsKey) {
+  using Skip = bool (*)(const std::string&);
+  const Skip none = [](const std::string&) { return false; };
+  const Skip not_ip = [](const std::string& answer) {
+    return answer.empty() || answer.find_first_not_of("0123456789.") != std::string::npos;
+  };
+  const Skip colon = [](const std::string& answer) {
+    return answer.find(':') != std::string::npos;
+  };
+  const Skip at = [](const std::string& answer) { return answer.find('@') != std::string::npos; };
+  const Skip no_at = [](const std::string& answer) {
+    return answer.find('@') == std::string::npos;
+  };
+  const Skip test_name = [](const std::string& answer) {
+    return answer == "ACME01-Tovak";  // kValid's test-server-certificate.
+  };
+  const Skip separators = [](const std::string& answer) {
+    return answer.empty() || answer.find_first_of(" ;=") != std::string::npos;
+  };
+  const struct {
+    std::string key;
+    const RuleCases& cases;
+    std::string prefix, suffix;  // Around the answer in the value.
+    Skip skip;
+  } kKeys[] = {
+      {"as2-name", kAs2NameCases, "", "", none},
+      {"external-address", kIpAddressCases, "", ":4080", not_ip},
+      {"internal-address", kHostNameCases, "", ":4080", colon},
+      {"internal-address", kPortCases, "agent.acme.example:", "", none},
+      {"notification-address", kNotifyUrlCases, "", ":4081", at},
+      {"notification-address", kIpAddressCases, "", ":4081", not_ip},
+      {"notification-address", kEmailCases, "", "", no_at},
+      {"test-server-certificate", kCertNameCases, "", "", none},
+      {"partner-certificate", kCertNameCases, "", "", test_name},
+      {"partner-certificate", kPartnerCertNameCases, "", "", none},
+      {"state-code", kStateCodeCases, "", "", none},
+      {"state-code", kStateCodeAnswerCases, "", "", none},
+      {"city", kSubjectFieldCases, "", "", none},
+      {"organization", kSubjectFieldCases, "", "", none},
+      {"city", kAnyAnswerCases, "", "", separators},
+      {"test-server-url", kReceivingUrlCases, "", "", none},
+      {"partner-url", kReceivingUrlCases, "", "", none},
+  };
+  const std::string kTooLong = "Longer than 199 characters";
+  const std::string kLongAs2Name = " (more than 32 characters: too long for Rar-Arar)";
+  for (const auto& row : kKeys) {
+    const bool added = row.key.ends_with("-url");
+    // The line of the key: its place in kValid, or the line after it.
+    const size_t line_number =
+        added ? 10
+              : static_cast<size_t>(std::count(
+                    kValid.begin(), kValid.begin() + kValid.find(row.key + " ="), '\n')) +
+                    1;
+    auto read = [&](const std::string& answer, std::string* value) {
+      *value = row.prefix + answer + row.suffix;
+      const std::string line = row.key + " = " + *value;
+      if (&row.cases == &kPartnerCertNameCases) {
+        std::string text = With(row.key, line);
+        const std::string test = "test-server-certificate = ACME01-Tovak";
+        return ReadAnswerFile(text.replace(text.find(test), test.size(),
+                                           "test-server-certificate = " + kTestCertNameForCases));
+      }
+      return ReadAnswerFile(added ? kValid + line + "\n" : With(row.key, line));
+    };
+    // Reaches the key as written: one line, nothing trimmed off.
+    auto as_written = [](const std::string& value) {
+      return value.find_first_of("\r\n") == std::string::npos &&
+             (value.empty() || (value.front() != ' ' && value.front() != '\t' &&
+                                value.back() != ' ' && value.back() != '\t'));
+    };
+    std::vector<std::pair<std::string, std::string>> refused = row.cases.refused;
+    for (const std::string& answer : row.cases.accepted) {
+      std::string value;
+      if (row.skip(answer)) continue;
+      if (answer.size() > 199) {  // Taken by the rule, but not as one line.
+        refused.emplace_back(answer, kTooLong);
+        continue;
+      }
+      AnswerFile file = read(answer, &value);
+      ASSERT_TRUE(file.problems.empty())
+          << row.key << " = " << value << ": " << file.problems[0].what;
+      std::string taken = row.key + " = " + (row.key == "state-code" ? value.substr(0, 2) : value);
+      if (row.key == "as2-name" && value.size() > 32) taken += kLongAs2Name;
+      EXPECT_NE(std::string::npos, file.taken.find(taken + "\n")) << file.taken;
+    }
+    for (const auto& [answer, refusal] : refused) {
+      std::string value;
+      if (row.skip(answer) || !as_written(row.prefix + answer + row.suffix)) continue;
+      AnswerFile file = read(answer, &value);
+      const std::string expected = std::to_string(line_number) + ": " + row.key + ": " +
+                                   (answer.size() > 199 ? kTooLong : refusal);
+      std::vector<std::string> problems;
+      for (const AnswerFileProblem& problem : file.problems) {
+        problems.push_back(std::to_string(problem.line) + ": " + problem.key + ": " + problem.what);
+      }
+      EXPECT_EQ(std::vector<std::string>{expected}, problems) << row.key << " = " << value;
+    }
   }
 }
 

@@ -21,7 +21,9 @@ inline constexpr size_t kPartnerNameLimit = 32;
 inline constexpr size_t kStateCodeLength = 2;
 
 /// The checks every answer gets: no control character (0x00 to 0x1F, 0x7F: TAB and ESC
-/// included), no "<" or ">", and valid UTF-8.
+/// included), no "<" or ">", valid UTF-8, and no character of the Unicode categories Cc, Cf,
+/// Zs, Zl or Zp but the ASCII space (C1 controls, the no-break space, U+2028, a byte-order
+/// mark or a direction mark inside the text).
 std::optional<std::string> RefuseAnyAnswer(std::string_view answer);
 
 /// The operator's AS2 name: not empty, no spaces, no slashes, not "." or "..", printable ASCII,
@@ -34,27 +36,42 @@ std::optional<std::string> RefuseAs2Name(std::string_view name);
 /// else; 0.0.0.0 and 255.255.255.255 are refused.
 std::optional<std::string> RefuseIpAddress(std::string_view address);
 
-/// Decimal digits only, of a value from 1 to 65535.
+/// Decimal digits only, of a value from 1 to 65535, without a leading zero.
 std::optional<std::string> RefusePort(std::string_view port);
 
 /// A host name in the URL form of the external and internal address, after a leading "http://"
-/// is dropped: letters, digits, "-" and ".", not beginning or ending with "." or "-". No port
-/// or path: the port is asked next.
+/// is dropped: "."-separated parts of 1 to 63 letters, digits and "-", none beginning or ending
+/// with "-", at most 253 characters in all, the last part beginning with a letter. Digits and
+/// dots alone are held to RefuseIpAddress instead. No port or path: the port is asked next.
 std::optional<std::string> RefuseHostName(std::string_view host);
 
 /// "http://" or "https://" (any case) and a host name as RefuseHostName has it, nothing after.
 std::optional<std::string> RefuseNotifyUrl(std::string_view url);
 
-/// One "@" between a non-empty local part of printable ASCII other than spaces, "@", "<" and
+/// Not beginning with "mailto:" (any case), which is put in front where it is written; then
+/// one "@" between a non-empty local part of printable ASCII other than spaces, "@", "<" and
 /// ">", and a host name as RefuseHostName has it.
 std::optional<std::string> RefuseEmail(std::string_view address);
 
-/// The base name of a certificate and key file: not empty, no spaces, no "/" or "\", not
-/// beginning with "-", not ending in ".cer" or ".prv" in any case.
+/// The base name of a certificate and key file, a file name on the agent's usual platform once
+/// ".cer" or ".prv" is added: not empty, no spaces, no "/" or "\", not beginning with "-",
+/// none of <>:"|?*, not a device name (as RefuseAs2Name has them), not ending in "." or in
+/// ".cer" or ".prv" in any case.
 std::optional<std::string> RefuseCertName(std::string_view name);
 
+/// The base name of the certificate for Rar-Arar: RefuseCertName, and not `test_cert_name`, the
+/// one for the Tovak test server, in any letter case.
+std::optional<std::string> RefusePartnerCertName(std::string_view test_cert_name,
+                                                 std::string_view name);
+
+/// The file name of Rar-Arar's own certificate in pki, extension included (rararar-2026.cer):
+/// as RefuseCertName has it, but that any extension is part of the name. Not empty, no spaces,
+/// no "/" or "\", not beginning with "-", none of <>:"|?*, not a device name with or without
+/// an extension, not ending in ".".
+std::optional<std::string> RefusePartnerCertFile(std::string_view name);
+
 /// The (at most) two characters of the state code that are kept: not empty, printable ASCII
-/// other than spaces, ";" and "=".
+/// other than spaces, ";", "=", "\" and '"'.
 std::optional<std::string> RefuseStateCode(std::string_view code);
 
 /// A whole state-code answer, as typed: its first kStateCodeLength characters are the code and
@@ -62,6 +79,6 @@ std::optional<std::string> RefuseStateCode(std::string_view code);
 /// (an arrow key pressed on the way is a slip the operator should see).
 std::optional<std::string> RefuseStateCodeAnswer(std::string_view answer);
 
-/// The city or the organisation of the certificate subject: not empty, no spaces, no ";" or
-/// "=".
+/// The city or the organisation of the certificate subject: not empty, no spaces, no ";", "=",
+/// "\" or '"'.
 std::optional<std::string> RefuseSubjectField(std::string_view value);

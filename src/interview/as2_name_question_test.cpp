@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/string_console.h"
+#include "interview/answer_rule_cases_for_test.h"
 
 namespace {
 
@@ -118,6 +119,35 @@ TEST(AskAs2Name, RefusesWhatWouldCorruptTheFiles) {
               console.output())
         << row.answer;
     EXPECT_EQ("unread", console.unread()) << row.answer;
+  }
+}
+
+// The rule's table, typed: the question keeps its own texts for spaces, slashes and dots, and
+// warns about a name beyond the partner's 32 characters.
+TEST(AskAs2Name, HoldsEveryAnswerToTheRule) {
+  for (const std::string& answer : kAs2NameCases.accepted) {
+    const bool long_name = answer.size() > 32;
+    StringConsole console(answer + "\n" + (long_name ? "\n" : "") + "unread");
+    std::string as2Name;
+    AskAs2Name(console, as2Name);
+    EXPECT_EQ(answer, as2Name);
+    EXPECT_EQ(kBanner + kPrompt +
+                  (long_name ? Warning(std::to_string(answer.size()).c_str()) + kPrompt : ""),
+              console.output())
+        << answer;
+    EXPECT_EQ("unread", console.unread()) << answer;
+  }
+  for (const auto& [answer, refusal] : kAs2NameCases.refused) {
+    if (!ReachesTheRuleAsTyped(answer)) continue;
+    std::string error = "\n*** Input Error - " + refusal + " ***\n";
+    if (refusal == rule_text::kSpaces) error = kSpaces;
+    if (refusal == rule_text::kSlashes) error = kSlashes;
+    if (refusal == rule_text::kAs2Dots) error = kDots;
+    StringConsole console(answer + "\nACME01\nunread");
+    std::string as2Name;
+    AskAs2Name(console, as2Name);
+    EXPECT_EQ("ACME01", as2Name) << answer;
+    EXPECT_EQ(kBanner + kPrompt + error + kPrompt, console.output()) << answer;
   }
 }
 

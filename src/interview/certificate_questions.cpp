@@ -38,6 +38,8 @@ constexpr CertNameTexts kPartnerCert = {
     "\nEnter the certificate name for use with Rararar >> ",
     "\n*** Input Error - Rararar Certificate name cannot contain spaces ***\n",
 };
+constexpr std::string_view kSameNameError =
+    "\n*** Input Error - Rararar Certificate name cannot be the Tovak certificate name ***\n";
 
 constexpr std::string_view kSubjectBanner =
     "\n\n"
@@ -65,19 +67,25 @@ AnswerCheck SpacesOr(std::string_view space_error,
   };
 }
 
-void AskCertName(Console& console, const CertNameTexts& texts, std::string& certName) {
-  console.Print(texts.banner);
-  certName = AskChecked(console, texts.prompt, SpacesOr(texts.error, RefuseCertName));
-}
-
 }  // namespace
 
 void AskTestCertName(Console& console, std::string& testCertName) {
-  AskCertName(console, kTestCert, testCertName);
+  console.Print(kTestCert.banner);
+  testCertName = AskChecked(console, kTestCert.prompt, SpacesOr(kTestCert.error, RefuseCertName));
 }
 
-void AskPartnerCertName(Console& console, std::string& partnerCertName) {
-  AskCertName(console, kPartnerCert, partnerCertName);
+void AskPartnerCertName(Console& console, std::string_view testCertName,
+                        std::string& partnerCertName) {
+  console.Print(kPartnerCert.banner);
+  const AnswerCheck rule = SpacesOr(kPartnerCert.error, RefuseCertName);
+  partnerCertName =
+      AskChecked(console, kPartnerCert.prompt,
+                 [&rule, testCertName](std::string_view answer) -> std::optional<std::string> {
+                   if (std::optional<std::string> error = rule(answer)) return error;
+                   if (RefusePartnerCertName(testCertName, answer))
+                     return std::string(kSameNameError);
+                   return std::nullopt;
+                 });
 }
 
 void AskCertSubject(Console& console, std::string& stateCode, std::string& city,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/string_console.h"
+#include "interview/answer_rule_cases_for_test.h"
 
 namespace {
 
@@ -39,6 +40,13 @@ const std::string kPartnerBanner =
 const std::string kPartnerPrompt = "\nEnter the certificate name for use with Rararar >> ";
 const std::string kPartnerError =
     "\n*** Input Error - Rararar Certificate name cannot contain spaces ***\n";
+const std::string kSameNameError =
+    "\n*** Input Error - Rararar Certificate name cannot be the Tovak certificate name ***\n";
+
+// The partner's question, after "ACME01-Test" for the test server.
+void AskPartnerCertNameAfterTheTestOne(Console& console, std::string& name) {
+  AskPartnerCertName(console, kTestCertNameForCases, name);
+}
 
 const std::string kSubjectBanner =
     "\n\n" + std::string(77, '*') +
@@ -94,7 +102,7 @@ TEST(AskCertName, RefusesWhatWouldNotNameOneFile) {
     const std::string& error;
   } kQuestions[] = {
       {"test server", AskTestCertName, kTestBanner, kTestPrompt, kTestError},
-      {"partner", AskPartnerCertName, kPartnerBanner, kPartnerPrompt, kPartnerError},
+      {"partner", AskPartnerCertNameAfterTheTestOne, kPartnerBanner, kPartnerPrompt, kPartnerError},
   };
   for (const auto& question : kQuestions) {
     for (const auto& row : kRows) {
@@ -110,6 +118,62 @@ TEST(AskCertName, RefusesWhatWouldNotNameOneFile) {
       EXPECT_EQ("unread", console.unread()) << question.name << ": " << row.input;
     }
   }
+}
+
+// The rule's table, typed at both questions, and the partner's own table at its question: a
+// space gets the question's own error, the test server's name the partner question's.
+TEST(AskCertName, HoldsEveryAnswerToTheRule) {
+  static const struct {
+    const char* name;
+    void (*ask)(Console&, std::string&);
+    const std::string& banner;
+    const std::string& prompt;
+    const std::string& error;
+    std::vector<const RuleCases*> tables;
+  } kQuestions[] = {
+      {"test server", AskTestCertName, kTestBanner, kTestPrompt, kTestError, {&kCertNameCases}},
+      {"partner",
+       AskPartnerCertNameAfterTheTestOne,
+       kPartnerBanner,
+       kPartnerPrompt,
+       kPartnerError,
+       {&kCertNameCases, &kPartnerCertNameCases}},
+  };
+  for (const auto& question : kQuestions) {
+    for (const RuleCases* table : question.tables) {
+      for (const std::string& answer : table->accepted) {
+        StringConsole console(answer + "\nunread");
+        std::string name;
+        question.ask(console, name);
+        EXPECT_EQ(answer, name) << question.name;
+        EXPECT_EQ(question.banner + question.prompt, console.output()) << question.name;
+      }
+      for (const auto& [answer, refusal] : table->refused) {
+        if (!ReachesTheRuleAsTyped(answer)) continue;
+        std::string error = InputError(refusal);
+        if (refusal == rule_text::kSpaces) error = question.error;
+        if (refusal == rule_text::kSameCertName) error = kSameNameError;
+        StringConsole console(answer + "\nx\nunread");
+        std::string name;
+        question.ask(console, name);
+        EXPECT_EQ("x", name) << question.name << ": " << answer;
+        EXPECT_EQ(question.banner + question.prompt + error + question.prompt, console.output())
+            << question.name << ": " << answer;
+        EXPECT_EQ("unread", console.unread()) << question.name << ": " << answer;
+      }
+    }
+  }
+}
+
+// Letter case aside, as the agent's usual platform compares file names; the rest byte for byte.
+TEST(AskCertName, ThePartnersNameIsNotTheTestServers) {
+  StringConsole console("acme01-tovak\nACME01-TOVAK\nACME01-Tov\xC3\xA1k\nunread");
+  std::string name;
+  AskPartnerCertName(console, "ACME01-Tovak", name);
+  EXPECT_EQ("ACME01-Tov\xC3\xA1k", name);
+  EXPECT_EQ(kPartnerBanner + kPartnerPrompt + kSameNameError + kPartnerPrompt + kSameNameError +
+                kPartnerPrompt,
+            console.output());
 }
 
 TEST(AskCertSubject, StateCodeIsTheFirstTwoCharactersUntrimmed) {
@@ -205,9 +269,66 @@ TEST(AskCertSubject, CityAndOrganizationStayOneFieldOfTheSubject) {
   }
 }
 
+// The rules' tables for the state code (the code kept and the whole answer) and for the city
+// and the organisation, typed; the refusals of any answer hold for the city and the
+// organisation too.
+TEST(AskCertSubject, HoldsEveryAnswerToTheRules) {
+  const std::string kTooLong =
+      "\n*** Input Error - At most 199 characters are accepted.  Please re-enter. ***\n";
+  for (const RuleCases* table : {&kStateCodeCases, &kStateCodeAnswerCases}) {
+    for (const std::string& answer : table->accepted) {
+      StringConsole console(answer + "\nTX\nDallas\nAcme\n");
+      std::string stateCode, city, organization;
+      AskCertSubject(console, stateCode, city, organization);
+      const bool too_long = answer.size() > 199;
+      EXPECT_EQ(too_long ? "TX" : answer.substr(0, 2), stateCode) << answer;
+      EXPECT_EQ(kSubjectBanner + kState + (too_long ? kTooLong + kState : "") + "\n" + kCity +
+                    "\n" + kOrganization,
+                console.output())
+          << answer;
+    }
+    for (const auto& [answer, refusal] : table->refused) {
+      if (answer.find_first_of(std::string("\n\r\0", 3)) != std::string::npos) continue;
+      StringConsole console(answer + "\nTX\nDallas\nAcme\n");
+      std::string stateCode, city, organization;
+      AskCertSubject(console, stateCode, city, organization);
+      EXPECT_EQ("TX", stateCode) << answer;
+      EXPECT_EQ(kSubjectBanner + kState +
+                    (refusal == rule_text::kSpaces ? kStateError : InputError(refusal)) + kState +
+                    "\n" + kCity + "\n" + kOrganization,
+                console.output())
+          << answer;
+    }
+  }
+  for (const std::string& answer : kSubjectFieldCases.accepted) {
+    StringConsole console("TX\n" + answer + "\n" + answer + "\nunread");
+    std::string stateCode, city, organization;
+    AskCertSubject(console, stateCode, city, organization);
+    EXPECT_EQ(answer, city);
+    EXPECT_EQ(answer, organization);
+  }
+  std::vector<std::pair<std::string, std::string>> refused = kSubjectFieldCases.refused;
+  refused.insert(refused.end(), kAnyAnswerCases.refused.begin(), kAnyAnswerCases.refused.end());
+  for (const auto& [answer, refusal] : refused) {
+    if (!ReachesTheRuleAsTyped(answer)) continue;
+    StringConsole console("TX\n" + answer + "\nDallas\n" + answer + "\nAcme\nunread");
+    std::string stateCode, city, organization;
+    AskCertSubject(console, stateCode, city, organization);
+    EXPECT_EQ("Dallas", city) << answer;
+    EXPECT_EQ("Acme", organization) << answer;
+    const bool space = refusal == rule_text::kSpaces;
+    EXPECT_EQ(kSubjectBanner + kState + "\n" + kCity + (space ? kCityError : InputError(refusal)) +
+                  kCity + "\n" + kOrganization +
+                  (space ? kOrganizationError : InputError(refusal)) + kOrganization,
+              console.output())
+        << answer;
+    EXPECT_EQ("unread", console.unread()) << answer;
+  }
+}
+
 TEST(CertificateQuestions, ThrowWhenInputEndsInsideTheQuestion) {
   for (std::string input : {"", "My Cert\n"}) {
-    for (auto ask : {AskTestCertName, AskPartnerCertName}) {
+    for (auto ask : {AskTestCertName, AskPartnerCertNameAfterTheTestOne}) {
       StringConsole console(input);
       std::string name;
       EXPECT_THROW(ask(console, name), InputEnded) << input;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/string_console.h"
+#include "interview/answer_rule_cases_for_test.h"
 #include "interview/url_loop_texts_for_test.h"
 
 namespace {
@@ -40,7 +41,7 @@ std::string Echo(const std::string& url) {
   return "\nThe notify URL address is \"" + url + kExpectedEchoEnd;
 }
 
-const std::string kLongUrl = "http://" + std::string(192, 'h');
+const std::string kLongUrl = "http://" + kLongHostName.substr(7);
 
 std::string InputError(const std::string& refusal) {
   return "\n*** Input Error - " + refusal + " ***\n";
@@ -160,6 +161,57 @@ TEST(AskNotifyAddress, RefusesWhatWouldNotStayOneArgument) {
       EXPECT_EQ("\n\n" + table.output(error), console.output()) << table.what << ": " << refused;
       EXPECT_EQ("unread", console.unread()) << table.what << ": " << refused;
     }
+  }
+}
+
+// The rules' tables, typed: the IP address and the port keep their own error whatever the
+// reason; a URL and an e-mail address get the rule's words.
+TEST(AskNotifyAddress, HoldsEveryAnswerToTheRules) {
+  auto ask = [](const std::string& input, std::string* address) {
+    StringConsole console(input + "unread");
+    AskNotifyAddress(console, *address);
+    EXPECT_EQ("unread", console.unread()) << input;
+    return console.output();
+  };
+  std::string address;
+  for (const std::string& ip : kIpAddressCases.accepted) {
+    EXPECT_EQ("\n\n" + kType + kIp + kPort, ask("1\n" + ip + "\n80\n", &address));
+    EXPECT_EQ("http://" + ip + ":80/", address);
+  }
+  for (const auto& [ip, refusal] : kIpAddressCases.refused) {
+    if (!ReachesTheRuleAsTyped(ip)) continue;
+    EXPECT_EQ("\n\n" + kType + kIp + kIpError + kIp + kPort,
+              ask("1\n" + ip + "\n10.0.0.1\n80\n", &address))
+        << ip;
+  }
+  for (const auto& [port, refusal] : kPortCases.refused) {
+    if (!ReachesTheRuleAsTyped(port)) continue;
+    EXPECT_EQ("\n\n" + kType + kIp + kPort + kPortError + kPort,
+              ask("1\n10.0.0.1\n" + port + "\n80\n", &address))
+        << port;
+  }
+  for (const std::string& url : kNotifyUrlCases.accepted) {
+    EXPECT_EQ("\n\n" + kType + kNotice + kUrl + Echo(url) + kUrl + kPort,
+              ask("2\n" + url + "\n\n80\n", &address));
+    EXPECT_EQ(url + ":80/", address);
+  }
+  for (const auto& [url, refusal] : kNotifyUrlCases.refused) {
+    if (!ReachesTheRuleAsTyped(url)) continue;
+    const std::string error = url.empty() ? kNoUrl : InputError(refusal);
+    EXPECT_EQ("\n\n" + kType + kNotice + kUrl + error + kUrl + Echo("http://n") + kUrl + kPort,
+              ask("2\n" + url + "\nhttp://n\n\n80\n", &address))
+        << url;
+  }
+  for (const std::string& email : kEmailCases.accepted) {
+    EXPECT_EQ("\n\n" + kType + kEmail, ask("3\n" + email + "\n", &address));
+    EXPECT_EQ("mailto:" + email, address);
+  }
+  for (const auto& [email, refusal] : kEmailCases.refused) {
+    if (!ReachesTheRuleAsTyped(email)) continue;
+    EXPECT_EQ("\n\n" + kType + kEmail + InputError(refusal) + kEmailPrompt,
+              ask("3\n" + email + "\nops@acme.example\n", &address))
+        << email;
+    EXPECT_EQ("mailto:ops@acme.example", address) << email;
   }
 }
 
