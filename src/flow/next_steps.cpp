@@ -50,7 +50,7 @@ std::string NextSteps(const InstallAnswers& answers) {
     text += ". " + steps[i];
   }
   text +=
-      "The agent exports your own certificate and key files when it carries out\n"
+      "\nThe agent exports your own certificate and key files when it carries out\n"
       "these work orders in " +
       path("workorder") + ":\n";
   auto exported = [](std::string_view work_order, const std::string& cert_name) {
