@@ -16,6 +16,9 @@ using SystemPlatform = PosixPlatform;
 #endif
 
 int main(int argc, char** argv) {
+  // A run that ends before it writes anything leaves no directory that --directory made. Before
+  // the platform, so that it goes after it, when no handle on the directory is held any more.
+  RemovesEmptyDirectoriesMade remove_empty_directories_made;
   // First, so that the process is set up (signals, standard descriptors) before anything runs.
   SystemPlatform platform;
   StdioConsole console;
@@ -34,9 +37,9 @@ int main(int argc, char** argv) {
     }
   }
   if (command_line.directory) {
-    Status entered = EnterDirectory(*command_line.directory);
-    if (!entered.ok()) {
-      console.PrintError("zarn-setup: " + entered.ToString() + "\n");
+    EnteredDirectory entered = EnterDirectory(*command_line.directory, MissingDirectories::kMake);
+    if (!entered.status.ok()) {
+      console.PrintError("zarn-setup: " + entered.status.ToString() + "\n");
       return kExitIncomplete;
     }
   }
