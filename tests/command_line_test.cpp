@@ -1,5 +1,6 @@
-// The program's own arguments: --help and --version answer and exit, a faulty command line is
-// a usage error; none of them reads the answers waiting on standard input or writes anything.
+// The program's own arguments: --help (-h, and /? on Windows) and --version answer and exit, a
+// faulty command line is a usage error; none of them reads the answers waiting on standard input or
+// writes anything.
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,23 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(CommandLine, OptionsAnswerWithoutInterviewOrFiles) {
-  static const struct {
+  struct Row {
     std::vector<std::string> args;
     int status;
     std::string out;
     bool out_is_start;  // The usage text is checked whole by the unit tests.
     std::string err;
-  } kRows[] = {
+  };
+  const std::vector<Row> rows = {
       {{"--help"}, 0, "Usage: zarn-setup [OPTION]...\n", true, ""},
+      {{"-h"}, 0, "Usage: zarn-setup [OPTION]...\n", true, ""},
+      // What a Windows operator types for help; an operand elsewhere.
+      ProgramIsWindows() ? Row{{"/?"}, 0, "Usage: zarn-setup [OPTION]...\n", true, ""}
+                         : Row{{"/?"},
+                               64,
+                               "",
+                               false,
+                               "zarn-setup: unknown argument '/?'; try 'zarn-setup --help'\n"},
       {{"--version"}, 0, "zarn-setup " ZARN_SETUP_VERSION "\n", false, ""},
       {{"--x"}, 64, "", false, "zarn-setup: unknown argument '--x'; try 'zarn-setup --help'\n"},
       {{"--help", "-v"},
@@ -27,7 +37,7 @@ TEST(CommandLine, OptionsAnswerWithoutInterviewOrFiles) {
        false,
        "zarn-setup: unknown argument '-v'; try 'zarn-setup --help'\n"},
   };
-  for (const auto& row : kRows) {
+  for (const Row& row : rows) {
     TempDir dir;
     RunOptions options;
     options.args = row.args;

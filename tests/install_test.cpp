@@ -1,13 +1,14 @@
 // What an operator installs: `cmake --install` and the Debian package put the program, its
 // manual page and its documents in place, the package passes the Debian package checker, the
-// Windows ZIP package holds the .exe and the manual as text, the installed program runs, and the
-// manual page renders cleanly.
+// Windows ZIP package is one folder of the .exe and its texts for the operator, the installed
+// program runs, and the manual page renders cleanly.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <stdexcept>
 
 #include "program_runner.h"
@@ -67,8 +68,34 @@ void ExpectInstalledDocuments(const fs::path& root) {
       RunCommand({"gzip", "-dc", (root / "share/doc/zarn-setup/changelog.gz").string()});
   EXPECT_EQ(0, changelog.status) << changelog.err;
   EXPECT_TRUE(changelog.out.starts_with("zarn-setup (" ZARN_SETUP_VERSION ") ")) << changelog.out;
-  EXPECT_TRUE(fs::is_regular_file(root / "share/doc/zarn-setup/copyright"));
+  EXPECT_EQ(ReadFile(fs::path(ZARN_SOURCE_DIR) / "packaging" / "copyright"),
+            ReadFile(root / "share/doc/zarn-setup/copyright"));
   EXPECT_TRUE(fs::is_regular_file(root / "share/doc/zarn-setup/examples/answers.txt"));
+}
+
+// The package's copyright file, in Debian's machine-readable format, carries the licence of
+// LICENSE word for word: a paragraph's lines indented by one space, an empty line as " .".
+// An installed program carries no symbol table (nor debugging sections) as Debian wants it.
+void ExpectStripped(const fs::path& program) {
+  CommandResult sections = RunCommand({"readelf", "--section-headers", "--wide", program.string()});
+  ASSERT_EQ(0, sections.status) << sections.err;
+  EXPECT_EQ(std::string::npos, sections.out.find(" .symtab ")) << program << " is not stripped";
+  EXPECT_EQ(std::string::npos, sections.out.find(" .debug_")) << program << " is not stripped";
+}
+
+TEST(Install, CopyrightFileCarriesTheLicence) {
+  const std::string copyright = ReadFile(fs::path(ZARN_SOURCE_DIR) / "packaging" / "copyright");
+  EXPECT_NE(std::string::npos, copyright.find("\nLicense: MIT\n")) << copyright;
+  EXPECT_NE(std::string::npos, copyright.find("\nCopyright: 2026 The zarn-setup developers\n"));
+  const std::string licence = ReadFile(fs::path(ZARN_SOURCE_DIR) / "LICENSE");
+  ASSERT_NE(std::string::npos, licence.find("Copyright (c) 2026 The zarn-setup developers\n"));
+  const size_t terms = licence.find("Permission is hereby granted");
+  ASSERT_NE(std::string::npos, terms);
+  std::string indented;
+  std::istringstream lines(licence.substr(terms));
+  for (std::string line; std::getline(lines, line);)
+    indented += line.empty() ? " .\n" : " " + line + "\n";
+  EXPECT_NE(std::string::npos, copyright.find("\nLicense: MIT\n" + indented)) << indented;
 }
 
 TEST(Install, PutsProgramAndManualPageBelowThePrefix) {
@@ -78,10 +105,11 @@ TEST(Install, PutsProgramAndManualPageBelowThePrefix) {
       {ZARN_CMAKE_COMMAND, "--install", ZARN_BUILD_DIR, "--prefix", prefix.path().string()});
   ASSERT_EQ(0, install.status) << install.out << install.err;
 
-  CommandResult version =
-      RunCommand({(prefix.path() / "bin" / "zarn-setup").string(), "--version"});
+  const fs::path program = prefix.path() / "bin" / "zarn-setup";
+  CommandResult version = RunCommand({program.string(), "--version"});
   EXPECT_EQ(0, version.status) << version.err;
   EXPECT_EQ(kVersionLine, version.out);
+  ExpectStripped(program);
   ExpectInstalledDocuments(prefix.path());
 }
 
@@ -112,6 +140,7 @@ TEST(Install, DebianPackageHoldsProgramAndManualPage) {
   ASSERT_EQ(0, unpack.status) << unpack.err;
   CommandResult version = RunCommand({(root.path() / "usr/bin/zarn-setup").string(), "--version"});
   EXPECT_EQ(kVersionLine, version.out) << version.err;
+  ExpectStripped(root.path() / "usr/bin/zarn-setup");
   ExpectInstalledDocuments(root.path() / "usr");
 
   // Errors and warnings fail; notes and information about this build (a Debug build is not
@@ -124,50 +153,83 @@ TEST(Install, DebianPackageHoldsProgramAndManualPage) {
   EXPECT_EQ(std::string::npos, lintian.out.find("W: ")) << lintian.out;
 }
 
-// Unpacked anywhere, the ZIP package's program runs; the manual is there as plain text.
-TEST(Install, WindowsZipPackageHoldsProgramManualAndExamples) {
-  if (!ProgramIsWindows()) GTEST_SKIP() << "the ZIP package is the Windows program's";
+// `text` with every line feed after a carriage return, as Notepad wants it.
+std::string WithCrLf(const std::string& text) {
+  std::string crlf;
+  for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return crlf;
+}
+
+// Unpacked anywhere, the ZIP package is one folder named after it, with the program, a README
+// for the operator, the manual as plain text, the example answers and the licence, all text with
+// CR LF line ends; the README's trial run works from there.
+TEST(Install, WindowsZipPackageIsOneFolderOfProgramAndTexts) {
+  if (!ProgramIsWindows()) {
+    GTEST_SKIP() << "the ZIP package is built by the Windows build only (the windows preset)";
+  }
   TempDir out;
   CommandResult pack = RunCommand({ZARN_CPACK_COMMAND, "-G", "ZIP", "--config", ZARN_PACKAGE_CONFIG,
                                    "-B", out.path().string()});
   ASSERT_EQ(0, pack.status) << pack.out << pack.err;
-  const fs::path zip = out.path() / ("zarn-setup-" ZARN_SETUP_VERSION "-win64.zip");
+  const std::string name = "zarn-setup-" ZARN_SETUP_VERSION "-win64";
+  const fs::path zip = out.path() / (name + ".zip");
   ASSERT_TRUE(fs::is_regular_file(zip)) << pack.out;
 
   TempDir root;
   CommandResult unpack = RunCommand({ZARN_CMAKE_COMMAND, "-E", "chdir", root.path().string(),
                                      ZARN_CMAKE_COMMAND, "-E", "tar", "xf", zip.string()});
   ASSERT_EQ(0, unpack.status) << unpack.err;
-  EXPECT_EQ((std::vector<std::string>{"README.md", "examples/", "examples/answers.txt",
-                                      "zarn-setup.exe", "zarn-setup.txt"}),
+  EXPECT_EQ((std::vector<std::string>{name + "/", name + "/LICENSE.txt", name + "/README.txt",
+                                      name + "/examples/", name + "/examples/answers.txt",
+                                      name + "/zarn-setup.exe", name + "/zarn-setup.txt"}),
             ListTree(root.path()));
-  EXPECT_EQ(ReadFile(fs::path(ZARN_SOURCE_DIR) / "examples" / "answers.txt"),
-            ReadFile(root.path() / "examples" / "answers.txt"));
+  const fs::path folder = root.path() / name;
+
+  const fs::path source(ZARN_SOURCE_DIR);
+  EXPECT_EQ(WithCrLf(ReadFile(source / "examples" / "answers.txt")),
+            ReadFile(folder / "examples" / "answers.txt"));
+  EXPECT_EQ(WithCrLf(ReadFile(source / "LICENSE")), ReadFile(folder / "LICENSE.txt"));
+  EXPECT_EQ(WithCrLf(ReadFile(source / "packaging" / "README-windows.txt")),
+            ReadFile(folder / "README.txt"));
 
   // Plain text for Notepad: CR LF line ends, no backspaces or escape sequences left by the
-  // typesetter, the same example answers as the page.
-  const std::string manual = ReadFile(root.path() / "zarn-setup.txt");
+  // typesetter.
+  const std::string manual = ReadFile(folder / "zarn-setup.txt");
   EXPECT_NE(std::string::npos, manual.find("zarn-setup\r\n")) << manual.substr(0, 200);
   EXPECT_EQ(std::string::npos, manual.find('\b'));
   EXPECT_EQ(std::string::npos, manual.find('\x1b'));
-  size_t bare_line_feeds = 0;
-  for (size_t i = 0; i < manual.size(); ++i) {
-    if (manual[i] == '\n' && (i == 0 || manual[i - 1] != '\r')) ++bare_line_feeds;
+  for (const char* text : {"README.txt", "LICENSE.txt", "zarn-setup.txt", "examples/answers.txt"}) {
+    const std::string contents = ReadFile(folder / text);
+    EXPECT_FALSE(contents.empty()) << text;
+    EXPECT_TRUE(contents.ends_with("\r\n")) << text;
+    size_t bare_line_feeds = 0;
+    for (size_t i = 0; i < contents.size(); ++i) {
+      if (contents[i] == '\n' && (i == 0 || contents[i - 1] != '\r')) ++bare_line_feeds;
+    }
+    EXPECT_EQ(0u, bare_line_feeds) << text;
   }
-  EXPECT_EQ(0u, bare_line_feeds);
 
+  // The README's trial: the program, started in the folder, takes the example answers as they
+  // are unpacked and writes the whole set into a folder of its own.
   RunOptions options;
-  options.program = root.path() / "zarn-setup.exe";
+  options.program = folder / "zarn-setup.exe";
+  options.args = {"--answers", "examples\\answers.txt", "--directory", "try-agent"};
+  RunResult trial = RunProgram(folder, options);
+  EXPECT_EQ(0, trial.status) << trial.out << trial.err;
+  EXPECT_TRUE(fs::is_regular_file(folder / "try-agent" / "zarnagent.cfg")) << trial.out;
+  EXPECT_TRUE(fs::is_regular_file(folder / "try-agent" / "workorder" / "rararar.wo"));
+
   options.args = {"--version"};
-  RunResult version = RunProgram(root.path(), options);
+  RunResult version = RunProgram(folder, options);
   EXPECT_EQ(0, version.status) << version.err;
   EXPECT_EQ(AsPrinted(kVersionLine), version.out);
 }
 
 TEST(ManualPage, RendersWithoutWarningsAndMatchesTheProgram) {
   CommandResult render = RunCommand({"groff", "-man", "-ww", "-Tutf8", "-P-cbu", kManPage});
-  ASSERT_NE(127, render.status)
-      << "groff is not installed; the manual page cannot be checked (install groff-base)";
+  if (render.status == 127) {
+    GTEST_SKIP() << "groff is not installed; the manual page is not checked (install groff-base)";
+  }
   EXPECT_EQ(0, render.status);
   EXPECT_EQ("", render.err) << "groff warned about " << kManPage;
 

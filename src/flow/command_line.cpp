@@ -6,6 +6,7 @@
 
 #include "flow/driver.h"
 #include "interview/receiving_url_rule.h"
+#include "platform/help_alias.h"
 
 const std::string_view kUsageText =
     "Usage: zarn-setup [OPTION]...\n"
@@ -60,7 +61,7 @@ const std::string_view kUsageText =
     "      --partner-url=URL      Rar-Arar's receiving URL\n"
     "                             (http:// or https://; without them the files get\n"
     "                             placeholders)\n"
-    "      --help                 print this text and exit\n"
+    "  -h, --help                 print this text and exit\n"
     "      --version              print the version and exit\n"
     "\n"
     "Exit status:\n"
@@ -89,6 +90,7 @@ enum LongOnly : int {
   kPartnerUrl,
 };
 constexpr int kDirectory = 'C';
+constexpr int kShortHelp = 'h';
 
 constexpr option kOptions[] = {
     {"directory", required_argument, nullptr, kDirectory},
@@ -99,9 +101,12 @@ constexpr option kOptions[] = {
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
-// The leading ":" makes a missing value its own return, and keeps getopt_long quiet: the
-// messages are this program's, on its console.
-constexpr const char* kShortOptions = ":C:";
+// The leading "-" returns each operand in its place, as the value of kOperand, so that this
+// system's word for help (kHelpAlias) is taken where it stands and none after "--". The ":"
+// makes a missing value its own return, and keeps getopt_long quiet: the messages are this
+// program's, on its console.
+constexpr const char* kShortOptions = "-:C:h";
+constexpr int kOperand = 1;
 
 std::string LongName(int value) {
   for (const option& known : kOptions) {
@@ -169,6 +174,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
         // MinGW-w64's getopt_long says this too of a value given to an option that takes none.
         if (TakesNoValue(optopt)) return fail(UnknownArgument(argv[optind - 1]));
         return fail(TryHelp("option '" + LongName(optopt) + "' needs a value"));
+      case kOperand:
+        if (kHelpAlias.empty() || optarg != kHelpAlias) return fail(UnknownArgument(optarg));
+        [[fallthrough]];
+      case kShortHelp:
       case kHelp:
         help_first = help_first || !version;
         help = true;

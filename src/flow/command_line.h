@@ -29,9 +29,10 @@ struct CommandLine {
 /// Parses the arguments (the program name left out) as GNU tools do: options and operands in
 /// any order, "--" ends the options, "--opt=value" or "--opt value", "-C DIR" or "-CDIR", and
 /// a long option may be cut to any unique beginning. An option given twice takes its last
-/// value. Any fault (an unknown option, an operand, a missing or refused value) makes the whole
-/// command line a usage error, even next to --help, so that no mistyped command line exits 0;
-/// otherwise the first of --help and --version wins over installing.
+/// value. -h is --help, and so is "/?" on Windows. Any fault (an unknown option, an operand, a
+/// missing or refused value) makes the whole command line a usage error, even next to --help,
+/// so that no mistyped command line exits 0; otherwise the first of --help and --version wins
+/// over installing.
 CommandLine ParseCommandLine(std::span<const std::string_view> args);
 
 /// Prints the usage text, the version or the usage error and returns the exit status; returns

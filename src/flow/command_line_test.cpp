@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/string_console.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -38,6 +39,9 @@ TEST(ParseCommandLine, ReadsOptionsAsGnuToolsDo) {
       {{"--version", "--help"}, Action::kVersion, {}, {}, {}, {}},  // The first one wins.
       {{"--help", "--version", "--help"}, Action::kHelp, {}, {}, {}, {}},
       {{"--he"}, Action::kHelp, {}, {}, {}, {}},  // A unique beginning is enough.
+      {{"-h"}, Action::kHelp, {}, {}, {}, {}},
+      {{"-hC", "x"}, Action::kHelp, "x", {}, {}, {}},
+      {{"--version", "-h"}, Action::kVersion, {}, {}, {}, {}},
       {{"-C", "/opt/agent"}, Action::kRun, "/opt/agent", {}, {}, {}},
       {{"-C/opt/agent"}, Action::kRun, "/opt/agent", {}, {}, {}},
       {{"--directory=/opt/agent"}, Action::kRun, "/opt/agent", {}, {}, {}},
@@ -72,7 +76,9 @@ TEST(ParseCommandLine, RefusesFaultsWithOneLine) {
   } kRows[] = {
       {{"--x"}, Unknown("--x")},
       {{"--help", "--x"}, Unknown("--x")},
-      {{"-h"}, Unknown("-h")},
+      {{"-H"}, Unknown("-H")},
+      {{"-h", "x"}, Unknown("x")},
+      {{"-hx"}, Unknown("-x")},
       {{"--help", "-v"}, Unknown("-v")},
       {{"--HELP"}, Unknown("--HELP")},
       {{"--help=all"}, Unknown("--help=all")},
@@ -95,6 +101,22 @@ TEST(ParseCommandLine, RefusesFaultsWithOneLine) {
     EXPECT_EQ(Action::kUsageError, parsed.action) << Shown(row.args);
     EXPECT_EQ(row.error, parsed.usageError) << Shown(row.args);
   }
+}
+
+// "/?" asks for help on Windows, as there; elsewhere it is an operand like any other.
+TEST(ParseCommandLine, TakesTheWindowsWordForHelpOnWindowsOnly) {
+  const bool windows = Platform::kSeparator == '\\';
+  static const std::vector<std::string_view> kAlone = {"/?"};
+  const CommandLine alone = ParseCommandLine(kAlone);
+  EXPECT_EQ(windows ? Action::kHelp : Action::kUsageError, alone.action);
+  EXPECT_EQ(windows ? "" : Unknown("/?"), alone.usageError);
+
+  static const std::vector<std::string_view> kWithFault = {"/?", "--x"};
+  EXPECT_EQ(Unknown(windows ? "--x" : "/?"), ParseCommandLine(kWithFault).usageError);
+  static const std::vector<std::string_view> kAfterOptions = {"--", "/?"};
+  EXPECT_EQ(Unknown("/?"), ParseCommandLine(kAfterOptions).usageError);
+  static const std::vector<std::string_view> kAsValue = {"-C", "/?"};
+  EXPECT_EQ(std::optional<std::string>("/?"), ParseCommandLine(kAsValue).directory);
 }
 
 TEST(AnswerWithoutInstalling, PrintsWithoutReading) {

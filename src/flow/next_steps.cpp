@@ -13,16 +13,16 @@ std::string NextSteps(const InstallAnswers& answers) {
     return dir.back() == Platform::kSeparator ? dir + name : dir + Platform::kSeparator + name;
   };
   const std::string pki = path("pki");
-  const std::string test_cert = answers.testCertName;
-  const std::string partner_cert = answers.partnerCertName;
 
+  // The operator's own certificate and key files are the agent's to make, by the work orders;
+  // only the partners' certificates come from outside.
   std::vector<std::string> steps = {
-      "Place these certificate and key files in " + pki + ":\n" + "      " + test_cert + ".cer  " +
-          test_cert + ".prv  " + std::string(TEST_SERVER_AS2_ID) + ".cer\n" + "      " +
-          partner_cert + ".cer  " + partner_cert + ".prv\n",
+      "Get the Tovak test server's certificate, " + std::string(TEST_SERVER_AS2_ID) +
+          ".cer, from its\n" + "    operators and place it in " + pki + ".\n",
       "Send " + path("SendToTovakServer.cfg") + " to the Tovak test server's operators.\n",
-      "In " + path("zarnagent.cfg") + ", replace PutRarararCertNameHere with the file\n" +
-          "    name of Rar-Arar's certificate, and place that file in " + pki + " too.\n",
+      "Get Rar-Arar's certificate from Rar-Arar and place it in " + pki + ";\n" + "    in " +
+          path("zarnagent.cfg") + ", replace PutRarararCertNameHere with its\n" +
+          "    file name.\n",
   };
   const bool test_server_placeholder = answers.testServerUrl == TEST_SERVER_URL;
   const bool partner_placeholder = answers.partnerUrl == PARTNER_URL;
@@ -49,5 +49,15 @@ std::string NextSteps(const InstallAnswers& answers) {
     text += std::to_string(i + 1);
     text += ". " + steps[i];
   }
+  text +=
+      "\nThe agent exports your own certificate and key files when it carries out\n"
+      "these work orders in " +
+      path("workorder") + ":\n";
+  auto exported = [](std::string_view work_order, const std::string& cert_name) {
+    return "      " + std::string(work_order) + std::string(16 - work_order.size(), ' ') +
+           cert_name + ".cer  " + cert_name + ".prv\n";
+  };
+  text += exported("exportkeys.wo", answers.testCertName);
+  text += exported("exportkeys2.wo", answers.partnerCertName);
   return text;
 }

@@ -7,7 +7,8 @@
 namespace {
 
 // With the placeholders still in place the block is checked whole by the interview transcripts;
-// these rows are the other shapes: URLs given, and relative paths.
+// these rows are the other shapes: URLs given, and relative paths. The partners' certificates
+// are the operator's to get; the operator's own are the work orders', so no step asks for them.
 TEST(NextSteps, NamesThePathsAndOnlyThePlaceholdersLeft) {
   static const struct {
     std::string install_dir;
@@ -17,34 +18,49 @@ TEST(NextSteps, NamesThePathsAndOnlyThePlaceholdersLeft) {
   } kRows[] = {
       {"/opt/agent", "https://tovak.example/", "http://rar.example/",
        "Next steps:\n"
-       " 1. Place these certificate and key files in /opt/agent/pki:\n"
-       "      ACME01-Tovak.cer  ACME01-Tovak.prv  TOVAKAS2TEST.cer\n"
-       "      ACME01-Rararar.cer  ACME01-Rararar.prv\n"
+       " 1. Get the Tovak test server's certificate, TOVAKAS2TEST.cer, from its\n"
+       "    operators and place it in /opt/agent/pki.\n"
        " 2. Send /opt/agent/SendToTovakServer.cfg to the Tovak test server's operators.\n"
-       " 3. In /opt/agent/zarnagent.cfg, replace PutRarararCertNameHere with the file\n"
-       "    name of Rar-Arar's certificate, and place that file in /opt/agent/pki too.\n"},
+       " 3. Get Rar-Arar's certificate from Rar-Arar and place it in /opt/agent/pki;\n"
+       "    in /opt/agent/zarnagent.cfg, replace PutRarararCertNameHere with its\n"
+       "    file name.\n"
+       "\n"
+       "The agent exports your own certificate and key files when it carries out\n"
+       "these work orders in /opt/agent/workorder:\n"
+       "      exportkeys.wo   ACME01-Tovak.cer  ACME01-Tovak.prv\n"
+       "      exportkeys2.wo  ACME01-Rararar.cer  ACME01-Rararar.prv\n"},
       {"", "", "http://rar.example/",
        "Next steps:\n"
-       " 1. Place these certificate and key files in pki:\n"
-       "      ACME01-Tovak.cer  ACME01-Tovak.prv  TOVAKAS2TEST.cer\n"
-       "      ACME01-Rararar.cer  ACME01-Rararar.prv\n"
+       " 1. Get the Tovak test server's certificate, TOVAKAS2TEST.cer, from its\n"
+       "    operators and place it in pki.\n"
        " 2. Send SendToTovakServer.cfg to the Tovak test server's operators.\n"
-       " 3. In zarnagent.cfg, replace PutRarararCertNameHere with the file\n"
-       "    name of Rar-Arar's certificate, and place that file in pki too.\n"
+       " 3. Get Rar-Arar's certificate from Rar-Arar and place it in pki;\n"
+       "    in zarnagent.cfg, replace PutRarararCertNameHere with its\n"
+       "    file name.\n"
        " 4. Replace each placeholder receiving URL below with the real one, in the\n"
        "    .cfg files or by a new run with the option named:\n"
-       "      Tovak test server  http://192.0.2.10:4080/     --test-server-url\n"},
+       "      Tovak test server  http://192.0.2.10:4080/     --test-server-url\n"
+       "\n"
+       "The agent exports your own certificate and key files when it carries out\n"
+       "these work orders in workorder:\n"
+       "      exportkeys.wo   ACME01-Tovak.cer  ACME01-Tovak.prv\n"
+       "      exportkeys2.wo  ACME01-Rararar.cer  ACME01-Rararar.prv\n"},
       {"/a", "http://tovak.example/", "",
        "Next steps:\n"
-       " 1. Place these certificate and key files in /a/pki:\n"
-       "      ACME01-Tovak.cer  ACME01-Tovak.prv  TOVAKAS2TEST.cer\n"
-       "      ACME01-Rararar.cer  ACME01-Rararar.prv\n"
+       " 1. Get the Tovak test server's certificate, TOVAKAS2TEST.cer, from its\n"
+       "    operators and place it in /a/pki.\n"
        " 2. Send /a/SendToTovakServer.cfg to the Tovak test server's operators.\n"
-       " 3. In /a/zarnagent.cfg, replace PutRarararCertNameHere with the file\n"
-       "    name of Rar-Arar's certificate, and place that file in /a/pki too.\n"
+       " 3. Get Rar-Arar's certificate from Rar-Arar and place it in /a/pki;\n"
+       "    in /a/zarnagent.cfg, replace PutRarararCertNameHere with its\n"
+       "    file name.\n"
        " 4. Replace each placeholder receiving URL below with the real one, in the\n"
        "    .cfg files or by a new run with the option named:\n"
-       "      Rar-Arar           http://198.51.100.20:4080/  --partner-url\n"},
+       "      Rar-Arar           http://198.51.100.20:4080/  --partner-url\n"
+       "\n"
+       "The agent exports your own certificate and key files when it carries out\n"
+       "these work orders in /a/workorder:\n"
+       "      exportkeys.wo   ACME01-Tovak.cer  ACME01-Tovak.prv\n"
+       "      exportkeys2.wo  ACME01-Rararar.cer  ACME01-Rararar.prv\n"},
   };
   for (const auto& row : kRows) {
     InstallAnswers answers;
