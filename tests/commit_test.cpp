@@ -1,6 +1,7 @@
 // The commit as a whole, on the real file system: runs at once in one directory, signals and
 // kills at every phase, the backup of an edited configuration, and the work the commit does.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -87,8 +88,12 @@ TEST_F(Commit, RunsAtOnceInOneDirectoryNeverMixTheirFiles) {
 
 TEST_F(Commit, ARunWaitsForAnotherThatHoldsTheDirectory) {
   TempDir dir;
-  int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_EQ(0, flock(fd, LOCK_EX));
+  // The lock of the program: a write lock on its lock file.
+  int fd = open((dir.path() / ".zarn-setup.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  struct flock request = {};
+  request.l_type = F_WRLCK;
+  request.l_whence = SEEK_SET;
+  ASSERT_EQ(0, fcntl(fd, F_SETLK, &request));
   RunOptions options;
   options.input = StandardAnswers();
   options.while_running = [fd](pid_t) {
@@ -97,8 +102,21 @@ TEST_F(Commit, ARunWaitsForAnotherThatHoldsTheDirectory) {
   };
   RunResult run = RunProgram(dir.path(), options);
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ("zarn-setup: another run is writing in this directory; waiting for it to finish\n",
+  EXPECT_EQ("zarn-setup: a process holds the lock on this directory; waiting for it to finish\n",
             run.err);
+  EXPECT_NE(std::string::npos, run.out.find(kComplete + "Next steps:"));
+  EXPECT_FALSE(fs::exists(dir.path() / ".zarn-setup.lock"));
+}
+
+// Reading the directory is enough for a lock on the directory itself: it does not delay a run.
+TEST_F(Commit, AReaderHoldingALockDoesNotDelayARun) {
+  TempDir dir;
+  int dir_fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(0, flock(dir_fd, LOCK_EX));
+  RunResult run = RunProgram(dir.path(), StandardAnswers());
+  close(dir_fd);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("", run.err);
   EXPECT_NE(std::string::npos, run.out.find(kComplete + "Next steps:"));
 }
 

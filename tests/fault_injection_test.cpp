@@ -156,9 +156,13 @@ TEST(FaultInjection, HostileTreesReplaceNothingAndTouchNothingOutside) {
        [](RunOptions& options) { options.file_size_limit = 512; }},
   };
 
+  std::string skipped;
   for (const Hostile& hostile : cases) {
     SCOPED_TRACE(hostile.name);
-    if (hostile.needs_root && geteuid() != 0) continue;
+    if (hostile.needs_root && geteuid() != 0) {
+      skipped += std::string(skipped.empty() ? "" : ", ") + hostile.name;
+      continue;
+    }
     if (hostile.posix_only && ProgramIsWindows()) continue;
     Site s;
     fs::create_directory(s.site());
@@ -180,6 +184,7 @@ TEST(FaultInjection, HostileTreesReplaceNothingAndTouchNothingOutside) {
     EXPECT_EQ(before, Files(s.root.path()));
     EXPECT_FALSE(HasTemporaryFile(s.root.path()));
   }
+  if (!skipped.empty()) GTEST_SKIP() << "needs root, not run: " << skipped;
 }
 
 TEST(FaultInjection, ALinkToADirectoryThatOnlyNeedsToExistIsKept) {
