@@ -307,7 +307,7 @@ void Committer::StageFile(const InstallEntry& entry, EntryAction& action) {
   FsError created;
   for (int attempt = 0; attempt < 100; ++attempt) {
     file.temp_name = NewTempName();
-    created = fs_.CreateFile(dir.handle, file.temp_name, !file.exists, &file.file);
+    created = fs_.MakeFile(dir.handle, file.temp_name, !file.exists, &file.file);
     if (created.kind() != FsError::Kind::kExists) break;
   }
   FsError error = created;

@@ -21,7 +21,7 @@ FsError FailingFileSystem::CurrentDirPath(size_t max_length, std::string* path) 
   if (Fails("CurrentDirPath")) {
     return Injected();
   }
-  return real_.CurrentDirPath(max_length, path);
+  return real_->CurrentDirPath(max_length, path);
 }
 
 FsError FailingFileSystem::OpenCurrentDir(FsHandle* dir) {
@@ -29,14 +29,14 @@ FsError FailingFileSystem::OpenCurrentDir(FsHandle* dir) {
     *dir = kNoHandle;
     return Injected();
   }
-  return real_.OpenCurrentDir(dir);
+  return real_->OpenCurrentDir(dir);
 }
 
 FsError FailingFileSystem::CheckMayWriteIn(FsHandle dir) {
   if (Fails("CheckMayWriteIn")) {
     return Injected();
   }
-  return real_.CheckMayWriteIn(dir);
+  return real_->CheckMayWriteIn(dir);
 }
 
 FsError FailingFileSystem::OpenDir(FsHandle parent, const std::string& name, FsHandle* dir) {
@@ -44,14 +44,14 @@ FsError FailingFileSystem::OpenDir(FsHandle parent, const std::string& name, FsH
     *dir = kNoHandle;
     return Injected();
   }
-  return real_.OpenDir(parent, name, dir);
+  return real_->OpenDir(parent, name, dir);
 }
 
 FsError FailingFileSystem::MakeDir(FsHandle parent, const std::string& name) {
   if (Fails("MakeDir")) {
     return Injected();
   }
-  return real_.MakeDir(parent, name);
+  return real_->MakeDir(parent, name);
 }
 
 FsError FailingFileSystem::Stat(FsHandle dir, const std::string& name, bool follow,
@@ -59,21 +59,21 @@ FsError FailingFileSystem::Stat(FsHandle dir, const std::string& name, bool foll
   if (Fails("Stat")) {
     return Injected();
   }
-  return real_.Stat(dir, name, follow, stat);
+  return real_->Stat(dir, name, follow, stat);
 }
 
 FsError FailingFileSystem::StatOpen(FsHandle handle, EntryStat* stat) {
   if (Fails("StatOpen")) {
     return Injected();
   }
-  return real_.StatOpen(handle, stat);
+  return real_->StatOpen(handle, stat);
 }
 
 FsError FailingFileSystem::CheckMayReplace(FsHandle dir, const std::string& name) {
   if (Fails("CheckMayReplace")) {
     return Injected();
   }
-  return real_.CheckMayReplace(dir, name);
+  return real_->CheckMayReplace(dir, name);
 }
 
 FsError FailingFileSystem::OpenFile(FsHandle dir, const std::string& name, FsHandle* file) {
@@ -81,41 +81,41 @@ FsError FailingFileSystem::OpenFile(FsHandle dir, const std::string& name, FsHan
     *file = kNoHandle;
     return Injected();
   }
-  return real_.OpenFile(dir, name, file);
+  return real_->OpenFile(dir, name, file);
 }
 
 FsError FailingFileSystem::Read(FsHandle file, size_t max_size, std::string* contents) {
   if (Fails("Read")) {
     return Injected();
   }
-  return real_.Read(file, max_size, contents);
+  return real_->Read(file, max_size, contents);
 }
 
-FsError FailingFileSystem::CreateFile(FsHandle dir, const std::string& name, bool shared,
-                                      FsHandle* file) {
-  if (Fails("CreateFile")) {
+FsError FailingFileSystem::MakeFile(FsHandle dir, const std::string& name, bool shared,
+                                    FsHandle* file) {
+  if (Fails("MakeFile")) {
     *file = kNoHandle;
     return Injected();
   }
-  return real_.CreateFile(dir, name, shared, file);
+  return real_->MakeFile(dir, name, shared, file);
 }
 
 FsError FailingFileSystem::Write(FsHandle file, std::string_view bytes) {
   if (Fails("Write")) {
     return Injected();
   }
-  return real_.Write(file, bytes);
+  return real_->Write(file, bytes);
 }
 
 FsError FailingFileSystem::Flush(FsHandle handle) {
   if (Fails("Flush")) {
     return Injected();
   }
-  return real_.Flush(handle);
+  return real_->Flush(handle);
 }
 
 FsError FailingFileSystem::Close(FsHandle handle) {
-  FsError closed = real_.Close(handle);
+  FsError closed = real_->Close(handle);
   return Fails("Close") ? Injected() : closed;
 }
 
@@ -123,42 +123,42 @@ FsError FailingFileSystem::CopyMetadata(FsHandle from, FsHandle to) {
   if (Fails("CopyMetadata")) {
     return Injected();
   }
-  return real_.CopyMetadata(from, to);
+  return real_->CopyMetadata(from, to);
 }
 
 FsError FailingFileSystem::SetOwner(FsHandle model, FsHandle handle, const std::string& name) {
   if (Fails("SetOwner")) {
     return Injected();
   }
-  return real_.SetOwner(model, handle, name);
+  return real_->SetOwner(model, handle, name);
 }
 
 FsError FailingFileSystem::Rename(FsHandle dir, const std::string& from, const std::string& to) {
   if (Fails("Rename")) {
     return Injected();
   }
-  return real_.Rename(dir, from, to);
+  return real_->Rename(dir, from, to);
 }
 
 FsError FailingFileSystem::Link(FsHandle dir, const std::string& from, const std::string& to) {
   if (Fails("Link")) {
     return Injected();
   }
-  return real_.Link(dir, from, to);
+  return real_->Link(dir, from, to);
 }
 
 FsError FailingFileSystem::Unlink(FsHandle dir, const std::string& name) {
   if (Fails("Unlink")) {
     return Injected();
   }
-  return real_.Unlink(dir, name);
+  return real_->Unlink(dir, name);
 }
 
 FsError FailingFileSystem::List(FsHandle dir, std::vector<std::string>* names) {
   if (Fails("List")) {
     return Injected();
   }
-  return real_.List(dir, names);
+  return real_->List(dir, names);
 }
 
 FsError FailingFileSystem::Lock(FsHandle dir, bool wait, FsHandle* lock) {
@@ -166,5 +166,5 @@ FsError FailingFileSystem::Lock(FsHandle dir, bool wait, FsHandle* lock) {
     *lock = kNoHandle;
     return Injected();
   }
-  return real_.Lock(dir, wait, lock);
+  return real_->Lock(dir, wait, lock);
 }

@@ -1,17 +1,20 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/posix_file_system.h"
+#include "platform/file_system.h"
 
-/// The POSIX primitives, any of which can be made to fail at its Nth call, for tests: the
-/// commit's every failure path runs as any user. Counts every call of each primitive by name
-/// ("Rename", "Flush", ...), failed ones too.
+/// The primitives of a real FileSystem, any of which can be made to fail at its Nth call, for
+/// tests: the commit's every failure path runs as any user. Counts every call of each primitive
+/// by name ("Rename", "Flush", ...), failed ones too.
 class FailingFileSystem : public FileSystem {
  public:
+  explicit FailingFileSystem(std::unique_ptr<FileSystem> real) : real_(std::move(real)) {}
+
   /// Makes the `nth` call (counted from 1) of `primitive` fail with Input/output error, without
   /// doing anything (a failed Close still closes).
   void FailAt(const std::string& primitive, int nth) { faults_.emplace_back(primitive, nth); }
@@ -28,7 +31,7 @@ class FailingFileSystem : public FileSystem {
   FsError CheckMayReplace(FsHandle dir, const std::string& name) override;
   FsError OpenFile(FsHandle dir, const std::string& name, FsHandle* file) override;
   FsError Read(FsHandle file, size_t max_size, std::string* contents) override;
-  FsError CreateFile(FsHandle dir, const std::string& name, bool shared, FsHandle* file) override;
+  FsError MakeFile(FsHandle dir, const std::string& name, bool shared, FsHandle* file) override;
   FsError Write(FsHandle file, std::string_view bytes) override;
   FsError Flush(FsHandle handle) override;
   FsError Close(FsHandle handle) override;
@@ -39,13 +42,13 @@ class FailingFileSystem : public FileSystem {
   FsError Unlink(FsHandle dir, const std::string& name) override;
   FsError List(FsHandle dir, std::vector<std::string>* names) override;
   FsError Lock(FsHandle dir, bool wait, FsHandle* lock) override;
-  void Unlock(FsHandle dir, FsHandle lock) override { real_.Unlock(dir, lock); }
-  void HoldSignals(bool hold) override { real_.HoldSignals(hold); }
+  void Unlock(FsHandle dir, FsHandle lock) override { real_->Unlock(dir, lock); }
+  void HoldSignals(bool hold) override { real_->HoldSignals(hold); }
 
  private:
   // Counts the call; whether it is one to fail.
   bool Fails(const std::string& primitive);
 
   std::vector<std::pair<std::string, int>> faults_;
-  PosixFileSystem real_;
+  std::unique_ptr<FileSystem> real_;
 };

@@ -87,8 +87,7 @@ class FileSystem {
   /// Makes the new file `name` for writing, failing with kExists when the name is taken.
   /// `shared`: readable by all (644 narrowed by the umask), else by its owner alone until
   /// CopyMetadata gives it the metadata of the file it is to replace.
-  virtual FsError CreateFile(FsHandle dir, const std::string& name, bool shared,
-                             FsHandle* file) = 0;
+  virtual FsError MakeFile(FsHandle dir, const std::string& name, bool shared, FsHandle* file) = 0;
   virtual FsError Write(FsHandle file, std::string_view bytes) = 0;
   /// Flushes an open file or directory to the disk.
   virtual FsError Flush(FsHandle handle) = 0;

@@ -175,8 +175,8 @@ FsError PosixFileSystem::Read(FsHandle file, size_t max_size, std::string* conte
   return FsError();
 }
 
-FsError PosixFileSystem::CreateFile(FsHandle dir, const std::string& name, bool shared,
-                                    FsHandle* file) {
+FsError PosixFileSystem::MakeFile(FsHandle dir, const std::string& name, bool shared,
+                                  FsHandle* file) {
   int fd = openat(Fd(dir), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   shared ? 0644 : 0600);
   *file = fd < 0 ? kNoHandle : fd;

@@ -18,7 +18,7 @@ class PosixFileSystem : public FileSystem {
   FsError CheckMayReplace(FsHandle dir, const std::string& name) override;
   FsError OpenFile(FsHandle dir, const std::string& name, FsHandle* file) override;
   FsError Read(FsHandle file, size_t max_size, std::string* contents) override;
-  FsError CreateFile(FsHandle dir, const std::string& name, bool shared, FsHandle* file) override;
+  FsError MakeFile(FsHandle dir, const std::string& name, bool shared, FsHandle* file) override;
   FsError Write(FsHandle file, std::string_view bytes) override;
   FsError Flush(FsHandle handle) override;
   FsError Close(FsHandle handle) override;

@@ -1,7 +1,5 @@
-// The commit on primitives that fail on demand: every primitive failing at every call of a run,
-// and every pair of a failed rename and a failed put-back, as any user.
-
-#include "platform/commit.h"
+// The commit on POSIX primitives that fail on demand: every primitive failing at every call of
+// a run, and every pair of a failed rename and a failed put-back, as any user.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,8 +11,10 @@
 #include <regex>
 #include <sstream>
 
+#include "platform/commit.h"
 #include "platform/fake_failing_file_system.h"
 #include "platform/file_system_platform.h"
+#include "platform/posix_file_system.h"
 
 namespace fs = std::filesystem;
 
@@ -79,7 +79,7 @@ class CommitTest : public testing::Test {
   // Commits `set` with `faults` (primitive, nth call) injected.
   static CommitResult Commit(const InstallSet& set, FailingFileSystem* counted,
                              const std::vector<std::pair<std::string, int>>& faults = {}) {
-    auto fs = std::make_unique<FailingFileSystem>();
+    auto fs = std::make_unique<FailingFileSystem>(std::make_unique<PosixFileSystem>());
     for (const auto& [primitive, nth] : faults) fs->FailAt(primitive, nth);
     FailingFileSystem* failing = fs.get();
     FileSystemPlatform platform(std::move(fs));
@@ -129,7 +129,7 @@ std::string Holds(const std::string& file) {
 // left that is not named.
 TEST_F(CommitTest, AnyPrimitiveFailingAtAnyCallLosesNothing) {
   PlantOldSet();
-  FailingFileSystem counted;
+  FailingFileSystem counted(nullptr);
   ASSERT_EQ("", Texts(Commit(Set("new"), &counted)));
   ASSERT_GT(counted.calls["Rename"], 3);
   for (const auto& [primitive, count] : counted.calls) {
