@@ -164,8 +164,16 @@ void Committer::Run(const InstallSet& set) {
   }
   // Every file written first and flushed after, so that the file system commits them together.
   const bool replaced = result_.failures.empty() && FlushStaged() && ReplaceAll();
+  if (!replaced) {
+    // Only the backups still there: those added before a put-back failed.
+    result_.backups.clear();
+    for (const Staged& file : staged_) {
+      if (result_.mixed && file.backed_up) {
+        result_.backups.push_back(Platform::DisplayPath(Sibling(file.path, file.backup_name)));
+      }
+    }
+  }
   RemoveStagedNames();
-  if (!replaced && !result_.mixed) result_.backups.clear();
   FlushDirectories();
 }
 

@@ -470,3 +470,69 @@ TEST_F(PosixPlatformTest, RefusesADirectoryTheUserMayNotWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reading back through the installation directory: regular files only, no link at any
+// component, and a size limit.
+TEST_F(PosixPlatformTest, ReadsBackOnlyRegularFilesThroughNoLink) {
+  ASSERT_EQ("", Commit(SmallSet()));
+  fs::create_directory("elsewhere");
+  Put("elsewhere/test1.wo", "outside");
+  fs::create_directory_symlink("elsewhere", "linked");
+  fs::create_symlink("zarnagent.cfg", "config-link");
+  mkfifo("fifo", 0600);
+  Put("workorder/.zarn-setup-a1B2c3", "left");
+  Put("workorder/.zarn-setup-notes", "not ours");
+  PosixPlatform platform;
+  ASSERT_TRUE(platform.OpenInstallDir().ok());
+  using Outcome = FileReading::Outcome;
+  static const struct {
+    RelativePath path;
+    Outcome outcome;
+    std::string text;  // The contents, or the failure.
+  } kRows[] = {
+      {{"zarnagent.cfg"}, Outcome::kRead, "config\r\n"},
+      {{"workorder", "test2.wo"}, Outcome::kRead, "two\r\n"},
+      {{"absent.cfg"}, Outcome::kMissing, ""},
+      {{"absent", "test1.wo"}, Outcome::kMissing, ""},
+      {{"config-link"},
+       Outcome::kFailed,
+       "cannot read 'config-link': Is a symbolic link, which is not followed"},
+      {{"linked", "test1.wo"},
+       Outcome::kFailed,
+       "cannot read 'linked/test1.wo': Is a symbolic link, which is not followed"},
+      {{"zarnagent.cfg", "x"}, Outcome::kFailed, "cannot read 'zarnagent.cfg/x': Not a directory"},
+      {{"workorder"}, Outcome::kFailed, "cannot read 'workorder': Is a directory"},
+      {{"fifo"}, Outcome::kFailed, "cannot read 'fifo': Not a regular file"},
+  };
+  for (const auto& row : kRows) {
+    const FileReading reading = platform.ReadInstallFile(row.path, 100);
+    SCOPED_TRACE(Platform::DisplayPath(row.path));
+    EXPECT_EQ(row.outcome, reading.outcome);
+    EXPECT_EQ(row.text,
+              row.outcome == Outcome::kFailed ? reading.failure.ToString() : reading.contents);
+  }
+  const FileReading too_large = platform.ReadInstallFile({"zarnagent.cfg"}, 7);
+  EXPECT_EQ(Outcome::kFailed, too_large.outcome);
+  EXPECT_EQ("cannot read 'zarnagent.cfg': File too large", too_large.failure.ToString());
+
+  using Kind = EntryInfo::Kind;
+  ASSERT_EQ(0, chmod("workorder/test1.wo", 0664));
+  EXPECT_EQ(Kind::kDirectory, platform.InspectInstallEntry({}).kind);
+  EXPECT_EQ(Kind::kDirectory, platform.InspectInstallEntry({"workorder"}).kind);
+  EXPECT_EQ(Kind::kFile, platform.InspectInstallEntry({"zarnagent.cfg"}).kind);
+  EXPECT_FALSE(platform.InspectInstallEntry({"zarnagent.cfg"}).others_may_write);
+  EXPECT_TRUE(platform.InspectInstallEntry({"workorder", "test1.wo"}).others_may_write);
+  EXPECT_EQ(Kind::kOther, platform.InspectInstallEntry({"config-link"}).kind);
+  EXPECT_EQ(Kind::kOther, platform.InspectInstallEntry({"linked"}).kind);
+  EXPECT_EQ(Kind::kOther, platform.InspectInstallEntry({"linked", "test1.wo"}).kind);
+  EXPECT_EQ(Kind::kOther, platform.InspectInstallEntry({"fifo"}).kind);
+  EXPECT_EQ(Kind::kMissing, platform.InspectInstallEntry({"absent"}).kind);
+
+  EXPECT_EQ(std::vector<std::string>{".zarn-setup-a1B2c3"}, platform.ListLeftovers({"workorder"}));
+  EXPECT_EQ(std::vector<std::string>{}, platform.ListLeftovers({}));
+  EXPECT_EQ(std::vector<std::string>{}, platform.ListLeftovers({"linked"}));
+}
+
+}  // namespace

@@ -201,6 +201,15 @@ TEST_F(WindowsPlatformTest, AChangedFileThatKeepsABackupOverwritesNoBackup) {
   EXPECT_TRUE(result.backups.empty());
   EXPECT_EQ(kOld, ReadAll(dir_ / "zarnagent.cfg.bak.1"));
   EXPECT_FALSE(HasTemporaryFile(dir_));
+
+  // A directory in a backup's place is passed over, never replaced.
+  fs::create_directories(dir_ / "zarnagent.cfg.bak.2");
+  WriteAll(dir_ / "zarnagent.cfg", kOld + "edited\r\n");
+  result = Commit(SmallSet());
+  ASSERT_TRUE(result.failures.empty()) << result.failures[0].ToString();
+  EXPECT_EQ(std::vector<std::string>{"zarnagent.cfg.bak.3"}, result.backups);
+  EXPECT_EQ(kOld + "edited\r\n", ReadAll(dir_ / "zarnagent.cfg.bak.3"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "zarnagent.cfg.bak.2"));
 }
 
 // Each row puts something in the way of one path; the commit must name it, replace nothing and
@@ -224,9 +233,6 @@ TEST_F(WindowsPlatformTest, AnythingInTheWayReplacesNothing) {
          SetFileAttributesW((dir / "workorder" / "test1.wo").c_str(), FILE_ATTRIBUTE_READONLY);
        },
        "cannot write 'workorder\\test1.wo': "},
-      {"directory in the backup's place",
-       [](const fs::path& dir) { fs::create_directories(dir / "zarnagent.cfg.bak"); },
-       "cannot write 'zarnagent.cfg.bak': Is a directory"},
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.name);
