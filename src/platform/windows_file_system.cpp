@@ -1,6 +1,8 @@
 #include "platform/windows_file_system.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -55,6 +57,42 @@ FsError Error(DWORD code) {
 
 FsError LastError() { return Error(GetLastError()); }
 
+// The SID in a token's TokenUser or TokenOwner information, as bytes; empty when unknown.
+std::string TokenSid(HANDLE token, TOKEN_INFORMATION_CLASS kind) {
+  DWORD size = 0;
+  GetTokenInformation(token, kind, nullptr, 0, &size);
+  std::string buffer(size, '\0');
+  if (size == 0 || !GetTokenInformation(token, kind, buffer.data(), size, &size)) return {};
+  PSID sid = kind == TokenUser ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid
+                               : reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner;
+  return std::string(static_cast<const char*>(sid), GetLengthSid(sid));
+}
+
+// Whether the open `handle` (with READ_CONTROL) is owned by this process's user, or by the owner
+// its token gives new files (the administrators, when elevated).
+bool OwnedByUs(HANDLE handle) {
+  static const std::pair<std::string, std::string> us = [] {
+    std::pair<std::string, std::string> sids;
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return sids;
+    sids = {TokenSid(token, TokenUser), TokenSid(token, TokenOwner)};
+    CloseHandle(token);
+    return sids;
+  }();
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                      nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  std::string sid;
+  if (owner != nullptr && IsValidSid(owner)) {
+    sid.assign(static_cast<const char*>(owner), GetLengthSid(owner));
+  }
+  LocalFree(descriptor);
+  return !sid.empty() && (sid == us.first || sid == us.second);
+}
+
 bool NotFound(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
 // What the open `handle` to `path` is. Some systems open what a link leads to even when asked
@@ -81,15 +119,13 @@ FsError Describe(HANDLE handle, const std::wstring& path, bool follow, EntryStat
   stat->size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   stat->device = info.dwVolumeSerialNumber;
   stat->inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  // Who owns a file is not told apart here: the leftovers of this program's pattern are taken
-  // for this user's, as a user who may write in the directory may remove them anyway.
-  stat->mine = true;
+  stat->mine = OwnedByUs(handle);
   return FsError();
 }
 
 // Opens what is at `path` itself, a reparse point included, without following it.
 HANDLE OpenEntry(const std::wstring& path, DWORD access, bool follow) {
-  return CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+  return CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE,
                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                      FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
                      nullptr);
