@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -114,3 +115,6 @@ class FileSystem {
   /// Holds, or lets through again, every signal or console event that would end the process.
   virtual void HoldSignals(bool hold) = 0;
 };
+
+/// The primitives of the system the program is built for: PosixFileSystem or WindowsFileSystem.
+std::unique_ptr<FileSystem> NewSystemFileSystem();

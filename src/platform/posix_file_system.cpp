@@ -93,6 +93,8 @@ void CopyExtendedAttributes(int from, int to) {
 
 }  // namespace
 
+std::unique_ptr<FileSystem> NewSystemFileSystem() { return std::make_unique<PosixFileSystem>(); }
+
 FsError PosixFileSystem::CurrentDirPath(size_t max_length, std::string* path) {
   std::vector<char> buffer(max_length + 1);
   if (getcwd(buffer.data(), buffer.size()) == nullptr) return Error(errno);

@@ -141,6 +141,8 @@ BOOL WINAPI HoldInterrupt(DWORD event) {
 
 }  // namespace
 
+std::unique_ptr<FileSystem> NewSystemFileSystem() { return std::make_unique<WindowsFileSystem>(); }
+
 FsError WindowsFileSystem::CurrentDirPath(size_t max_length, std::string* path) {
   Status status = CurrentDirectory(path, max_length);
   return status.ok() ? FsError() : FsError(FsError::Kind::kOther, status.reason());

@@ -1,26 +1,43 @@
-// The commit on POSIX primitives that fail on demand: every primitive failing at every call of
-// a run, and every pair of a failed rename and a failed put-back, as any user.
+// The commit on this system's primitives, failing on demand: every primitive failing at every
+// call of a run, and every pair of a failed rename and a failed put-back, as any user.
+
+#include "platform/commit.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <regex>
 #include <sstream>
 
-#include "platform/commit.h"
 #include "platform/fake_failing_file_system.h"
 #include "platform/file_system_platform.h"
-#include "platform/posix_file_system.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kInjected = "Input/output error";
+const std::string kInjected = std::strerror(EIO);
+
+// `text` as this system gives it: each "/" between the parts of a path as the platform shows it,
+// and the system's words for the injected failure.
+std::string Shown(const std::string& text) {
+  const std::string kWritten = "Input/output error";
+  std::string shown;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, kWritten.size(), kWritten) == 0) {
+      shown += kInjected;
+      i += kWritten.size() - 1;
+    } else {
+      shown += text[i] == '/' ? Platform::kSeparator : text[i];
+    }
+  }
+  return shown;
+}
 
 std::string Read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -54,9 +71,10 @@ const char* const kFiles[] = {"zarnagent.cfg", "SendToTovakServer.cfg", "workord
 class CommitTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string name = (fs::temp_directory_path() / "zarn-commit-XXXXXX").string();
-    ASSERT_NE(nullptr, mkdtemp(name.data()));
-    dir_ = name;
+    std::random_device random;
+    do {
+      dir_ = fs::temp_directory_path() / ("zarn-commit-" + std::to_string(random()));
+    } while (!fs::create_directory(dir_));
     previous_ = fs::current_path();
     fs::current_path(dir_);
   }
@@ -79,7 +97,7 @@ class CommitTest : public testing::Test {
   // Commits `set` with `faults` (primitive, nth call) injected.
   static CommitResult Commit(const InstallSet& set, FailingFileSystem* counted,
                              const std::vector<std::pair<std::string, int>>& faults = {}) {
-    auto fs = std::make_unique<FailingFileSystem>(std::make_unique<PosixFileSystem>());
+    auto fs = std::make_unique<FailingFileSystem>(NewSystemFileSystem());
     for (const auto& [primitive, nth] : faults) fs->FailAt(primitive, nth);
     FailingFileSystem* failing = fs.get();
     FileSystemPlatform platform(std::move(fs));
@@ -214,12 +232,12 @@ TEST_F(CommitTest, AFailedPutBackKeepsEveryOldFileUnderAGivenName) {
       faults.emplace_back("Rename", 2 * row.failed_rename - row.failed_put_back);
     }
     const CommitResult result = Commit(Set("new"), nullptr, faults);
-    EXPECT_EQ(row.failures, Texts(result));
+    EXPECT_EQ(Shown(row.failures), Texts(result));
     EXPECT_EQ(row.failed_put_back != 0, result.mixed);
     ASSERT_EQ(row.kept.size(), result.kept.size());
     for (size_t i = 0; i < row.kept.size(); ++i) {
-      EXPECT_EQ(row.kept[i].file, result.kept[i].file);
-      EXPECT_EQ(row.kept[i].kept_as, result.kept[i].kept_as);
+      EXPECT_EQ(Shown(row.kept[i].file), result.kept[i].file);
+      EXPECT_EQ(Shown(row.kept[i].kept_as), result.kept[i].kept_as);
     }
     for (size_t i = 0; i < std::size(kFiles); ++i) {
       const bool stays_new = static_cast<int>(i) + 1 == row.failed_put_back;
@@ -236,10 +254,9 @@ TEST_F(CommitTest, AFailedPutBackKeepsEveryOldFileUnderAGivenName) {
 // A new file that cannot be removed again is said, and the set is mixed; nothing old is lost.
 TEST_F(CommitTest, ANewFileThatCannotBeRemovedAgainLeavesTheSetMixed) {
   const CommitResult result = Commit(Set("new"), nullptr, {{"Rename", 2}, {"Unlink", 1}});
-  EXPECT_EQ(
-      "cannot replace 'SendToTovakServer.cfg': Input/output error\n"
-      "cannot put back 'zarnagent.cfg': Input/output error\n",
-      Texts(result));
+  EXPECT_EQ(Shown("cannot replace 'SendToTovakServer.cfg': Input/output error\n"
+                  "cannot put back 'zarnagent.cfg': Input/output error\n"),
+            Texts(result));
   EXPECT_TRUE(result.mixed);
   EXPECT_TRUE(result.kept.empty());
   EXPECT_EQ("new", Holds("zarnagent.cfg"));
