@@ -128,6 +128,7 @@ class Committer {
                   const std::string& bytes, std::string* error);
   bool ChooseBackup(Staged& file, const std::string& old_bytes);
   bool FlushStaged();
+  FsError RenameOver(const Staged& file, const std::string& from);
   bool ReplaceAll();
   void PutBack(size_t failed);
   void KeepOld(Staged& file);
@@ -426,6 +427,18 @@ bool Committer::FlushStaged() {
   return flushed;
 }
 
+// Renames `from` over the file's name. A rename between two links of one file does nothing, and
+// leaves `from`: that name is removed then.
+FsError Committer::RenameOver(const Staged& file, const std::string& from) {
+  FsError error = fs_.Rename(file.dir, from, file.path.back());
+  EntryStat left;
+  if (error.ok() && fs_.Stat(file.dir, from, false, &left).ok() &&
+      left.type != EntryStat::Type::kMissing) {
+    RemoveTemp(file.dir, Sibling(file.path, from), from);
+  }
+  return error;
+}
+
 // Renames every staged file over its target, each backup added first. A rename can still be
 // refused (a sticky directory, an append-only file), and then every file already replaced is
 // put back, newest first, so that the old set stands whole.
@@ -443,7 +456,7 @@ bool Committer::ReplaceAll() {
       file.backed_up = true;
       dir.dirty = true;
     }
-    if (FsError error = fs_.Rename(file.dir, file.temp_name, file.path.back()); !error.ok()) {
+    if (FsError error = RenameOver(file, file.temp_name); !error.ok()) {
       Fail(Failed("cannot replace", file.path, error));
       PutBack(i);
       return false;
@@ -464,7 +477,7 @@ void Committer::PutBack(size_t failed) {
     if (!file.renamed) continue;
     const std::string& name = file.path.back();
     FsError error =
-        file.exists ? fs_.Rename(file.dir, file.keep_name, name) : fs_.Unlink(file.dir, name);
+        file.exists ? RenameOver(file, file.keep_name) : fs_.Unlink(file.dir, name);
     if (error.ok()) {
       file.renamed = false;
       file.keep_gone = true;

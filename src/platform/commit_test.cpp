@@ -324,4 +324,25 @@ TEST_F(CommitTest, KeepsTheBackupUnderTheFirstFreeNameOrOneHoldingItsBytes) {
   }
 }
 
+// Where the target is already a second link of the staged file (made by someone in between), the
+// rename does nothing; the temporary name goes all the same.
+TEST_F(CommitTest, ARenameOntoASecondLinkOfTheFileLeavesNoTemporaryName) {
+  class Linking : public FailingFileSystem {
+   public:
+    Linking() : FailingFileSystem(NewSystemFileSystem()) {}
+    FsError Rename(FsHandle dir, const std::string& from, const std::string& to) override {
+      FailingFileSystem::Unlink(dir, to);
+      FailingFileSystem::Link(dir, from, to);
+      return FailingFileSystem::Rename(dir, from, to);
+    }
+  };
+  PlantOldSet();
+  FileSystemPlatform platform(std::make_unique<Linking>());
+  ASSERT_TRUE(platform.OpenInstallDir().ok());
+  const CommitResult result = platform.Commit(Set("new"), [] {});
+  EXPECT_EQ("", Texts(result));
+  for (const char* file : kFiles) EXPECT_EQ("new", Holds(file)) << file;
+  EXPECT_EQ(std::vector<std::string>{}, Temporaries());
+}
+
 }  // namespace
