@@ -38,7 +38,7 @@ FsError Error(int error_number) {
 
 FsError Result(int returned) { return returned < 0 ? Error(errno) : FsError(); }
 
-EntryStat FromStat(const struct stat& info) {
+EntryStat FromStat(const struct stat& info, uid_t user) {
   EntryStat stat;
   if (S_ISDIR(info.st_mode)) {
     stat.type = EntryStat::Type::kDirectory;
@@ -52,7 +52,7 @@ EntryStat FromStat(const struct stat& info) {
   stat.size = static_cast<uint64_t>(info.st_size);
   stat.device = static_cast<uint64_t>(info.st_dev);
   stat.inode = static_cast<uint64_t>(info.st_ino);
-  stat.mine = info.st_uid == geteuid();
+  stat.mine = info.st_uid == user;
   stat.others_may_write = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
   return stat;
 }
@@ -130,14 +130,14 @@ FsError PosixFileSystem::Stat(FsHandle dir, const std::string& name, bool follow
     *stat = EntryStat();
     return FsError();
   }
-  *stat = FromStat(info);
+  *stat = FromStat(info, user_);
   return FsError();
 }
 
 FsError PosixFileSystem::StatOpen(FsHandle handle, EntryStat* stat) {
   struct stat info;
   if (fstat(Fd(handle), &info) != 0) return Error(errno);
-  *stat = FromStat(info);
+  *stat = FromStat(info, user_);
   return FsError();
 }
 
@@ -147,11 +147,11 @@ FsError PosixFileSystem::CheckMayReplace(FsHandle dir, const std::string& name) 
   // a user with the capability to override that (root).
   struct stat directory, file;
   if (fstat(Fd(dir), &directory) != 0) return Error(errno);
-  if ((directory.st_mode & S_ISVTX) == 0 || geteuid() == 0 || directory.st_uid == geteuid()) {
+  if ((directory.st_mode & S_ISVTX) == 0 || user_ == 0 || directory.st_uid == user_) {
     return FsError();
   }
   if (fstatat(Fd(dir), name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) return Error(errno);
-  return file.st_uid == geteuid() ? FsError() : Error(EPERM);
+  return file.st_uid == user_ ? FsError() : Error(EPERM);
 }
 
 FsError PosixFileSystem::OpenFile(FsHandle dir, const std::string& name, FsHandle* file) {
@@ -215,7 +215,7 @@ FsError PosixFileSystem::CopyMetadata(FsHandle from, FsHandle to) {
 FsError PosixFileSystem::SetOwner(FsHandle model, FsHandle handle, const std::string& name) {
   struct stat owner;
   if (fstat(Fd(model), &owner) != 0) return Error(errno);
-  if (owner.st_uid == geteuid() && owner.st_gid == getegid()) return FsError();
+  if (owner.st_uid == user_ && owner.st_gid == group_) return FsError();
   return Chown(Fd(handle), name.empty() ? nullptr : name.c_str(), owner.st_uid, owner.st_gid);
 }
 

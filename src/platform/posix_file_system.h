@@ -1,6 +1,7 @@
 #pragma once
 
 #include <signal.h>
+#include <unistd.h>
 
 #include "platform/file_system.h"
 
@@ -33,5 +34,8 @@ class PosixFileSystem : public FileSystem {
   void HoldSignals(bool hold) override;
 
  private:
+  // Whom the process acts as, taken once: the program never changes it.
+  const uid_t user_ = geteuid();
+  const gid_t group_ = getegid();
   sigset_t previous_mask_;
 };
