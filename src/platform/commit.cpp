@@ -339,8 +339,9 @@ void Committer::StageFile(const InstallEntry& entry, EntryAction& action) {
   auto discard = [&] {
     fs_.Close(file.file);
     RemoveTemp(file.dir, Sibling(entry.path, file.temp_name), file.temp_name);
-    if (!file.keep_name.empty())
+    if (!file.keep_name.empty()) {
       RemoveTemp(file.dir, Sibling(entry.path, file.keep_name), file.keep_name);
+    }
   };
   if (file.exists) {
     // A second name of the old file, without a copy: its bytes and metadata exactly as they
@@ -476,8 +477,7 @@ void Committer::PutBack(size_t failed) {
     Staged& file = staged_[i];
     if (!file.renamed) continue;
     const std::string& name = file.path.back();
-    FsError error =
-        file.exists ? RenameOver(file, file.keep_name) : fs_.Unlink(file.dir, name);
+    FsError error = file.exists ? RenameOver(file, file.keep_name) : fs_.Unlink(file.dir, name);
     if (error.ok()) {
       file.renamed = false;
       file.keep_gone = true;

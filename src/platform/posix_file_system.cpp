@@ -6,6 +6,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -161,19 +162,20 @@ FsError PosixFileSystem::OpenFile(FsHandle dir, const std::string& name, FsHandl
 }
 
 FsError PosixFileSystem::Read(FsHandle file, size_t max_size, std::string* contents) {
-  contents->assign(max_size, '\0');
-  size_t got = 0;
-  while (got < max_size) {
-    ssize_t n = pread(Fd(file), contents->data() + got, max_size - got, static_cast<off_t>(got));
+  contents->clear();
+  // In pieces: `max_size` may be far more than the file holds.
+  char buffer[65536];
+  while (contents->size() < max_size) {
+    const size_t wanted = std::min(sizeof buffer, max_size - contents->size());
+    ssize_t n = pread(Fd(file), buffer, wanted, static_cast<off_t>(contents->size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       contents->clear();
       return Error(errno);
     }
     if (n == 0) break;
-    got += static_cast<size_t>(n);
+    contents->append(buffer, static_cast<size_t>(n));
   }
-  contents->resize(got);
   return FsError();
 }
 
