@@ -264,7 +264,8 @@ void Committer::MakeDirectory(const RelativePath& path, bool holds_entries, bool
   }
   opened_.push_back(handle);
   dir.handle = handle;
-  if (stages_here) RemoveLeftovers(path);
+  // A directory this run made holds nothing to clean up.
+  if (stages_here && !made.ok()) RemoveLeftovers(path);
 }
 
 void Committer::StageFile(const InstallEntry& entry, EntryAction& action) {
