@@ -18,6 +18,7 @@ Status FileSystemPlatform::CurrentDir(std::string* dir, size_t max_length) {
 }
 
 Status FileSystemPlatform::OpenInstallDir() {
+  if (install_dir_ != kNoHandle) fs_->Close(install_dir_);
   FsError error = fs_->OpenCurrentDir(&install_dir_);
   if (error.ok()) error = fs_->CheckMayWriteIn(install_dir_);
   if (!error.ok())
