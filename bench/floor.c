@@ -1,6 +1,7 @@
 /* The least durable work a complete run needs, done directly: make the twelve directories,
- * stage the thirteen files as temporary files, flush each, rename each over its name, and flush
- * the two directories that receive them. The benchmark measures the program against this. */
+ * write the thirteen files as temporary files, then flush them all (so that the file system can
+ * commit them together), rename each over its name, and flush the two directories that receive
+ * them. The benchmark measures the program against this. */
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
@@ -39,16 +40,19 @@ int main(void) {
       "-n1</command>\r\n\r\n</xml>\r\n";
   char temp[kFileCount][64];
   for (size_t i = 0; i < sizeof kDirs / sizeof kDirs[0]; ++i) {
-    if (mkdir(kDirs[i], 0777) != 0) return Fail(kDirs[i]);
+    if (mkdir(kDirs[i], 0755) != 0) return Fail(kDirs[i]);
   }
+  int fds[kFileCount];
   for (int i = 0; i < kFileCount; ++i) {
     snprintf(temp[i], sizeof temp[i], "%s.tmp", kFiles[i]);
-    int fd = open(temp[i], O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0) return Fail(temp[i]);
-    if (write(fd, kContents, sizeof kContents - 1) != (ssize_t)(sizeof kContents - 1)) {
+    fds[i] = open(temp[i], O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fds[i] < 0) return Fail(temp[i]);
+    if (write(fds[i], kContents, sizeof kContents - 1) != (ssize_t)(sizeof kContents - 1)) {
       return Fail(temp[i]);
     }
-    if (fsync(fd) != 0 || close(fd) != 0) return Fail(temp[i]);
+  }
+  for (int i = 0; i < kFileCount; ++i) {
+    if (fsync(fds[i]) != 0 || close(fds[i]) != 0) return Fail(temp[i]);
   }
   for (int i = 0; i < kFileCount; ++i) {
     if (rename(temp[i], kFiles[i]) != 0) return Fail(kFiles[i]);

@@ -1,9 +1,11 @@
 // The commit as a whole, on the real file system: runs at once in one directory, signals and
 // kills at every phase, the backup of an edited configuration, and the work the commit does.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,6 +29,7 @@ class Commit : public testing::Test {
 };
 
 const std::string kComplete = "\n\n **** Configuration Complete **** \n\n";
+constexpr uid_t kNobody = 65534;
 
 // The thirteen files of a run, by path, as they stand below `dir`.
 std::map<std::string, std::string> Outputs(const fs::path& dir) {
@@ -87,8 +90,12 @@ TEST_F(Commit, RunsAtOnceInOneDirectoryNeverMixTheirFiles) {
 
 TEST_F(Commit, ARunWaitsForAnotherThatHoldsTheDirectory) {
   TempDir dir;
-  int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_EQ(0, flock(fd, LOCK_EX));
+  // The lock of the program: a write lock on its lock file.
+  int fd = open((dir.path() / ".zarn-setup.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  struct flock request = {};
+  request.l_type = F_WRLCK;
+  request.l_whence = SEEK_SET;
+  ASSERT_EQ(0, fcntl(fd, F_SETLK, &request));
   RunOptions options;
   options.input = StandardAnswers();
   options.while_running = [fd](pid_t) {
@@ -97,20 +104,33 @@ TEST_F(Commit, ARunWaitsForAnotherThatHoldsTheDirectory) {
   };
   RunResult run = RunProgram(dir.path(), options);
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ("zarn-setup: another run is writing in this directory; waiting for it to finish\n",
+  EXPECT_EQ("zarn-setup: a process holds the lock on this directory; waiting for it to finish\n",
             run.err);
+  EXPECT_NE(std::string::npos, run.out.find(kComplete + "Next steps:"));
+  EXPECT_FALSE(fs::exists(dir.path() / ".zarn-setup.lock"));
+}
+
+// Reading the directory is enough for a lock on the directory itself: it does not delay a run.
+TEST_F(Commit, AReaderHoldingALockDoesNotDelayARun) {
+  TempDir dir;
+  int dir_fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(0, flock(dir_fd, LOCK_EX));
+  RunResult run = RunProgram(dir.path(), StandardAnswers());
+  close(dir_fd);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("", run.err);
   EXPECT_NE(std::string::npos, run.out.find(kComplete + "Next steps:"));
 }
 
-// SIGINT or SIGTERM at any moment leaves the old set or the new set whole, and no temporary file:
-// from the first staged file to the last rename the signals wait.
+// Any signal that ends the process, at any moment, leaves the old set or the new set whole, and no
+// temporary file: from the first staged file to the last rename the signals wait.
 TEST_F(Commit, InterruptedAtAnyMomentLeavesOneWholeSet) {
   const std::string old_answers = StandardAnswers("OLD01");
   const std::string new_answers = StandardAnswers("NEW02");
   const auto old_set = Reference(old_answers);
   const auto new_set = Reference(new_answers);
   std::map<std::string, int> outcomes;
-  for (int signal_number : {SIGINT, SIGTERM}) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM}) {
     // The answers come in over about 40 ms, so the signals fall in the interview, the commit and
     // after it, whatever the load of the machine.
     for (int delay_us = 0; delay_us <= 60000; delay_us += 4000) {
@@ -135,15 +155,15 @@ TEST_F(Commit, InterruptedAtAnyMomentLeavesOneWholeSet) {
   EXPECT_GT(outcomes["old"], 0);  // Some signals came before the commit...
 }
 
-// Caught while it stages, with nothing replaced yet: SIGINT and SIGTERM wait until the new set is
-// whole and every temporary file gone; a run killed outright leaves the old set and its temporary
-// files, and the next run removes them and commits its own set whole.
+// Caught while it stages, with nothing replaced yet: a signal that would end it waits until the new
+// set is whole and every temporary file gone; a run killed outright leaves the old set and its
+// temporary files, and the next run removes them and commits its own set whole.
 TEST_F(Commit, SignalledWhileStaging) {
   const std::string old_answers = StandardAnswers("OLD01");
   const std::string new_answers = StandardAnswers("NEW02");
   const auto old_set = Reference(old_answers);
   const auto new_set = Reference(new_answers);
-  for (int signal_number : {SIGINT, SIGTERM, SIGKILL}) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGKILL}) {
     bool caught = false;
     for (int attempt = 0; attempt < 200 && !caught; ++attempt) {
       TempDir dir;
@@ -245,6 +265,55 @@ TEST_F(Commit, FlushesEachFileAndEachChangedDirectoryOnce) {
     ++flushes;
   }
   EXPECT_EQ(13 + 2, flushes);
+}
+
+// Run by root in a directory of the agent's account, every new directory and file is the
+// account's, and none is writable by others, whatever the umask (which still narrows them).
+TEST_F(Commit, NewEntriesBelongToTheInstallationAndAreNeverWritableByOthers) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run in another account's directory";
+  for (mode_t mask : {0000, 0022, 0077}) {
+    SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
+    TempDir dir;
+    ASSERT_EQ(0, chown(dir.path().c_str(), kNobody, kNobody));
+    RunOptions options;
+    options.input = StandardAnswers();
+    options.umask = mask;
+    RunResult run = RunProgram(dir.path(), options);
+    ASSERT_EQ(0, run.status) << run.err;
+    const std::vector<std::string> entries = ListTree(dir.path());
+    EXPECT_EQ(25u, entries.size());
+    for (const std::string& entry : entries) {
+      struct stat info;
+      ASSERT_EQ(0, lstat((dir.path() / entry).c_str(), &info)) << entry;
+      EXPECT_EQ(kNobody, info.st_uid) << entry;
+      EXPECT_EQ(kNobody, info.st_gid) << entry;
+      const mode_t most = S_ISDIR(info.st_mode) ? 0755 : 0644;
+      EXPECT_EQ(most & ~mask, info.st_mode & 07777) << entry;
+    }
+  }
+}
+
+// Only this user's leftovers, in the directories files are staged in, are removed: a message
+// that arrives in the inbox with such a name, or another user's file, stays.
+TEST_F(Commit, TemporaryLookingFilesOfOthersAreKept) {
+  TempDir dir;
+  ASSERT_EQ(0, RunProgram(dir.path(), StandardAnswers()).status);
+  const fs::path message = dir.path() / "inbox" / ".zarn-setup-a1B2c3";
+  const fs::path ours = dir.path() / "workorder" / ".zarn-setup-x9Y8z7";
+  WriteFile(message, "a message\r\n");
+  WriteFile(ours, "left by a killed run");
+  RunResult run = RunProgram(dir.path(), StandardAnswers("OTHER02"));
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("a message\r\n", ReadFile(message));
+  EXPECT_FALSE(fs::exists(ours));
+
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to leave a file of another user";
+  const fs::path theirs = dir.path() / ".zarn-setup-Q1w2E3";
+  WriteFile(theirs, "another user's");
+  ASSERT_EQ(0, chown(theirs.c_str(), kNobody, kNobody));
+  run = RunProgram(dir.path(), StandardAnswers());
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("another user's", ReadFile(theirs));
 }
 
 }  // namespace

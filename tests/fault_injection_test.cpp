@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -156,9 +158,13 @@ TEST(FaultInjection, HostileTreesReplaceNothingAndTouchNothingOutside) {
        [](RunOptions& options) { options.file_size_limit = 512; }},
   };
 
+  std::string skipped;
   for (const Hostile& hostile : cases) {
     SCOPED_TRACE(hostile.name);
-    if (hostile.needs_root && geteuid() != 0) continue;
+    if (hostile.needs_root && geteuid() != 0) {
+      skipped += std::string(skipped.empty() ? "" : ", ") + hostile.name;
+      continue;
+    }
     if (hostile.posix_only && ProgramIsWindows()) continue;
     Site s;
     fs::create_directory(s.site());
@@ -180,6 +186,7 @@ TEST(FaultInjection, HostileTreesReplaceNothingAndTouchNothingOutside) {
     EXPECT_EQ(before, Files(s.root.path()));
     EXPECT_FALSE(HasTemporaryFile(s.root.path()));
   }
+  if (!skipped.empty()) GTEST_SKIP() << "needs root, not run: " << skipped;
 }
 
 TEST(FaultInjection, ALinkToADirectoryThatOnlyNeedsToExistIsKept) {
@@ -364,6 +371,44 @@ TEST(FaultInjection, RerunLeavesOnlyTheSecondRunsFilesAndTheStrangers) {
   tree.push_back("zarnagent.cfg.bak");
   std::sort(tree.begin(), tree.end());
   EXPECT_EQ(tree, ListTree(twice.path()));
+}
+
+// The second rename refused and then the put-back of the first (injected with strace): the old
+// configuration, edited by hand, is kept under the name the run prints, and the run says the
+// installation is mixed.
+TEST(FaultInjection, AFailedPutBackKeepsTheOldFileAndSaysTheSetIsMixed) {
+  SKIP_FOR_WINDOWS_PROGRAM("system calls failed with strace");
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  TempDir dir;
+  fs::create_directory(dir.path() / "site");
+  const fs::path site = dir.path() / "site";
+  ASSERT_EQ(0, RunProgram(site, StandardAnswers()).status);
+  const std::string edited = ReadFile(site / "zarnagent.cfg") + "<command>edited</command>\r\n";
+  WriteFile(site / "zarnagent.cfg", edited);
+  const std::string old_pairing = ReadFile(site / "SendToTovakServer.cfg");
+  WriteFile(dir.path() / "answers", StandardAnswers("OTHER02"));
+  // A leak check cannot run under a tracer; the sanitizer build would abort at its exit.
+  const std::string command =
+      "cd '" + site.string() +
+      "' && ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -e trace=rename,renameat,renameat2 "
+      "-e inject=rename,renameat,renameat2:error=EIO:when=2..3 '" +
+      ProgramFile() + "' < '" + (dir.path() / "answers").string() + "' > '" +
+      (dir.path() / "out").string() + "' 2> '" + (dir.path() / "err").string() + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(2, WEXITSTATUS(status));
+  EXPECT_EQ(
+      "zarn-setup: cannot replace 'SendToTovakServer.cfg': Input/output error\n"
+      "zarn-setup: cannot put back 'zarnagent.cfg': Input/output error\n"
+      "zarn-setup: the zarnagent.cfg you had is kept as zarnagent.cfg.bak\n"
+      "zarn-setup: the installation is now mixed: some of its files are new, the others as they "
+      "were\n",
+      ReadFile(dir.path() / "err"));
+  EXPECT_TRUE(ReadFile(dir.path() / "out").ends_with(kIncomplete));
+  EXPECT_EQ(edited, ReadFile(site / "zarnagent.cfg.bak"));
+  EXPECT_NE(std::string::npos, ReadFile(site / "zarnagent.cfg").find("OTHER02"));
+  EXPECT_EQ(old_pairing, ReadFile(site / "SendToTovakServer.cfg"));
+  EXPECT_FALSE(HasTemporaryFile(site));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,7 +123,7 @@ RunResult RunProgram(const fs::path& cwd, const std::string& input) {
 }
 
 RunResult RunProgram(const fs::path& cwd, const RunOptions& options) {
-  if (ProgramIsWindows() && (options.file_size_limit || options.user)) {
+  if (ProgramIsWindows() && (options.file_size_limit || options.user || options.umask)) {
     throw std::logic_error("a file-size limit or another user needs the POSIX program");
   }
   fs::path in_path = WriteTemp(options.input);
@@ -160,10 +161,11 @@ RunResult RunProgram(const fs::path& cwd, const RunOptions& options) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM}) {
       signal(signal_number, SIG_DFL);
     }
     alarm(30);  // A run that waits for input forever fails the test instead of hanging it.
+    if (options.umask) umask(*options.umask);
     if (options.file_size_limit) {
       signal(SIGXFSZ, SIG_IGN);
       struct rlimit limit = {*options.file_size_limit, *options.file_size_limit};

@@ -23,6 +23,7 @@ struct RunOptions {
   bool trickled_input = false;
   std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored. POSIX only.
   std::optional<uid_t> user;              // Run as this user (needs root). POSIX only.
+  std::optional<mode_t> umask;            // Run with this umask. POSIX only.
   /// Called on a thread of its own with the program's process id while it runs, to signal it.
   /// POSIX only.
   std::function<void(pid_t)> while_running;

@@ -17,7 +17,10 @@ constexpr std::string_view kIncomplete = "\n\n **** Configuration Incomplete ***
 constexpr std::string_view kInputEnded =
     "\nzarn-setup: input ended before the configuration was complete; nothing was written\n";
 constexpr std::string_view kWaiting =
-    "zarn-setup: another run is writing in this directory; waiting for it to finish\n";
+    "zarn-setup: a process holds the lock on this directory; waiting for it to finish\n";
+constexpr std::string_view kMixed =
+    "zarn-setup: the installation is now mixed: some of its files are new, the others as they "
+    "were\n";
 
 void Interview(Console& console, InstallAnswers& answers) {
   AskAs2Name(console, answers.as2Name);
@@ -36,6 +39,11 @@ int Commit(Console& console, Platform& platform, const InstallAnswers& answers) 
   for (const Status& failure : result.failures) {
     console.PrintError("zarn-setup: " + failure.ToString() + "\n");
   }
+  for (const CommitResult::Kept& kept : result.kept) {
+    console.PrintError("zarn-setup: the " + kept.file + " you had is kept as " + kept.kept_as +
+                       "\n");
+  }
+  if (result.mixed) console.PrintError(kMixed);
   if (!result.failures.empty()) {
     console.Print(kIncomplete);
     return kExitIncomplete;

@@ -17,8 +17,10 @@ Status FakePlatform::OpenInstallDir() {
 CommitResult FakePlatform::Commit(const InstallSet& set, const std::function<void()>&) {
   ++commits;
   CommitResult result;
+  result.actions.assign(set.entries.size(), EntryAction::kUnchanged);
   std::map<std::string, std::string> staged;
-  for (const InstallEntry& entry : set.entries) {
+  for (size_t i = 0; i < set.entries.size(); ++i) {
+    const InstallEntry& entry = set.entries[i];
     const std::string path = DisplayPath(entry.path);
     const bool is_dir = entry.kind == InstallEntry::Kind::kDirectory;
     operations.push_back((is_dir ? "mkdir " : "write ") + path);
@@ -32,12 +34,18 @@ CommitResult FakePlatform::Commit(const InstallSet& set, const std::function<voi
       continue;
     }
     if (is_dir) {
-      dirs.insert(path);
+      if (dirs.insert(path).second) result.actions[i] = EntryAction::kCreate;
       continue;
     }
     auto old = files.find(path);
-    if (entry.keep_backup && old != files.end() && old->second != entry.contents) {
-      const std::string backup = path + std::string(kBackupSuffix);
+    if (old != files.end() && old->second == entry.contents) continue;
+    result.actions[i] = old == files.end() ? EntryAction::kCreate : EntryAction::kReplace;
+    if (entry.keep_backup && old != files.end()) {
+      // The first backup name that is free or holds these bytes already.
+      std::string backup = path + std::string(kBackupSuffix);
+      for (int number = 1; files.count(backup) != 0 && files[backup] != old->second; ++number) {
+        backup = path + std::string(kBackupSuffix) + "." + std::to_string(number);
+      }
       staged[backup] = old->second;
       result.backups.push_back(backup);
     }
@@ -49,4 +57,41 @@ CommitResult FakePlatform::Commit(const InstallSet& set, const std::function<voi
   }
   for (auto& [path, contents] : staged) files[path] = contents;
   return result;
+}
+
+FileReading FakePlatform::ReadInstallFile(const RelativePath& path, size_t max_size) {
+  FileReading reading;
+  const std::string shown = DisplayPath(path);
+  auto file = files.find(shown);
+  if (file == files.end()) {
+    reading.outcome =
+        dirs.count(shown) != 0 ? FileReading::Outcome::kFailed : FileReading::Outcome::kMissing;
+    if (dirs.count(shown) != 0) {
+      reading.failure = Status::WithReason("cannot read '" + shown + "'", "Is a directory");
+    }
+    return reading;
+  }
+  if (file->second.size() > max_size) {
+    reading.failure = Status::IoError("cannot read '" + shown + "'", EFBIG);
+    return reading;
+  }
+  reading.outcome = FileReading::Outcome::kRead;
+  reading.contents = file->second;
+  return reading;
+}
+
+EntryInfo FakePlatform::InspectInstallEntry(const RelativePath& path) {
+  EntryInfo info;
+  const std::string shown = DisplayPath(path);
+  if (path.empty() || dirs.count(shown) != 0) {
+    info.kind = EntryInfo::Kind::kDirectory;
+  } else if (files.count(shown) != 0) {
+    info.kind = EntryInfo::Kind::kFile;
+  }
+  return info;
+}
+
+std::vector<std::string> FakePlatform::ListLeftovers(const RelativePath& dir) {
+  auto found = leftovers.find(DisplayPath(dir));
+  return found == leftovers.end() ? std::vector<std::string>{} : found->second;
 }

@@ -29,6 +29,13 @@ class FakePlatform : public Platform {
   Status CurrentDir(std::string* dir, size_t max_length) override;
   Status OpenInstallDir() override;
   CommitResult Commit(const InstallSet& set, const std::function<void()>& waiting) override;
+  FileReading ReadInstallFile(const RelativePath& path, size_t max_size) override;
+  EntryInfo InspectInstallEntry(const RelativePath& path) override;
+  /// None: the imaginary disk has no leftovers, unless a test puts them in `leftovers`.
+  std::vector<std::string> ListLeftovers(const RelativePath& dir) override;
+
+  /// ListLeftovers's answer, by DisplayPath of the directory.
+  std::map<std::string, std::vector<std::string>> leftovers;
 
  private:
   std::map<std::string, int> failures_;

@@ -15,8 +15,9 @@ struct InstallEntry {
   Kind kind = Kind::kFile;
   RelativePath path;
   std::string contents;
-  /// When the file being replaced holds other bytes, keep it as "<name>.bak" (one generation):
-  /// the operator may have edited it.
+  /// When the file being replaced holds other bytes, keep it under the first of "<name>.bak",
+  /// "<name>.bak.1", "<name>.bak.2", ... that is free or already holds those bytes: the operator
+  /// may have edited it, and no backup is ever overwritten.
   bool keep_backup = false;
 };
 

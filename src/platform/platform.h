@@ -11,13 +11,48 @@
 /// What the name of a kept backup adds to the name of the file it was.
 inline constexpr std::string_view kBackupSuffix = ".bak";
 
+/// What a commit does, or would have done, to one entry of the set.
+enum class EntryAction {
+  kCreate,     // Was not there.
+  kReplace,    // A file that held other bytes.
+  kUnchanged,  // A directory that was there, or a file that already held these bytes.
+};
+
 /// What a commit did.
 struct CommitResult {
-  /// Every failure, in the order of the set; empty when the whole set is in place. When there is
-  /// any, no file of the set was replaced.
+  /// An old file that a failed put-back left under another name.
+  struct Kept {
+    std::string file;     // As DisplayPath names it: "zarnagent.cfg".
+    std::string kept_as;  // Likewise: "zarnagent.cfg.bak.1".
+  };
+
+  /// Every failure, in the order it happened; empty when the whole set is in place. When there
+  /// is any, no file of the set was replaced, unless `mixed` says otherwise.
   std::vector<Status> failures;
   /// The backups kept, as DisplayPath names them ("zarnagent.cfg.bak").
   std::vector<std::string> backups;
+  /// One for each entry of the set, in the order of the set.
+  std::vector<EntryAction> actions;
+  /// A rename failed and then a file could not be put back: some files of the set are in place,
+  /// others are not. Every old file not back in its place is in `kept`.
+  bool mixed = false;
+  std::vector<Kept> kept;
+};
+
+/// A file below the installation directory, as ReadInstallFile found it.
+struct FileReading {
+  enum class Outcome { kRead, kMissing, kFailed };
+  Outcome outcome = Outcome::kFailed;
+  std::string contents;  // kRead: the bytes.
+  Status failure;        // kFailed: what failed, and why.
+};
+
+/// What stands at a path below the installation directory.
+struct EntryInfo {
+  enum class Kind { kMissing, kDirectory, kFile, kOther };  // kOther: a link, a FIFO, ...
+  Kind kind = Kind::kMissing;
+  /// Users other than its owner may write it (group or others); false where it cannot be told.
+  bool others_may_write = false;
 };
 
 /// The few operating-system services the program needs. Abstract so it can be replaced in
@@ -43,11 +78,26 @@ class Platform {
   virtual Status OpenInstallDir() = 0;
 
   /// Applies `set` below the installation directory as one change, under an exclusive lock on
-  /// the directory (`waiting` is called once when another run holds it, before waiting for it):
-  /// makes the directories, stages every file beside its target, then replaces them all, or none
-  /// when anything failed. Follows no symbolic link at a path it creates or replaces or creates
-  /// something in. A file whose bytes would not change is left alone. Needs OpenInstallDir first.
+  /// the directory (`waiting` is called once when another process holds it, before waiting for
+  /// it): makes the directories, stages every file beside its target, then replaces them all, or
+  /// none when anything failed (should a file then fail to be put back, see CommitResult::mixed).
+  /// Follows no symbolic link at a path it creates or replaces or creates something in. A file
+  /// whose bytes would not change is left alone. Needs OpenInstallDir first.
   virtual CommitResult Commit(const InstallSet& set, const std::function<void()>& waiting) = 0;
+
+  /// Reads the regular file at `path` below the installation directory, following no link at
+  /// any component. A link, a directory or anything else but a regular file is kFailed with the
+  /// reason a commit would give; more than `max_size` bytes is kFailed, File too large. A path
+  /// some component of which does not exist is kMissing. Needs OpenInstallDir first.
+  virtual FileReading ReadInstallFile(const RelativePath& path, size_t max_size) = 0;
+
+  /// What stands at `path` below the installation directory, itself (no link followed, at any
+  /// component). Needs OpenInstallDir first.
+  virtual EntryInfo InspectInstallEntry(const RelativePath& path) = 0;
+
+  /// The names of this program's temporary files in the directory `dir` below the installation
+  /// directory (empty: the installation directory itself); none when it cannot be read.
+  virtual std::vector<std::string> ListLeftovers(const RelativePath& dir) = 0;
 
   /// `path` below the installation directory, joined with kSeparator, as messages show it.
   static std::string DisplayPath(const RelativePath& path) {

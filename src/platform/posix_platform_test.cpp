@@ -17,7 +17,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
+
+#include "platform/posix_file_system.h"
 
 namespace fs = std::filesystem;
 
@@ -155,7 +158,12 @@ TEST_F(PosixPlatformTest, ReplacedFileKeepsItsMetadataButNotItsSpecialBits) {
       EXPECT_STREQ("kept", value);
     }
   }
-  if (geteuid() == 0) {
+}
+
+TEST_F(PosixPlatformTest, ReplacedFileKeepsItsOwnerOrAtLeastItsGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand files to other users";
+  ASSERT_EQ("", Commit(SmallSet()));
+  {
     // Replaced by root, another user's file stays theirs.
     ASSERT_EQ(0, chown("zarnagent.cfg", kNobody, kNobody));
     ASSERT_EQ("", Commit(SmallSet()));
@@ -195,16 +203,17 @@ TEST_F(PosixPlatformTest, LeavesUnchangedFilesAloneAndKeepsABackupOnlyOfAChanged
   EXPECT_EQ(config_before.st_ino, Stat("zarnagent.cfg").st_ino);
   EXPECT_FALSE(fs::exists("zarnagent.cfg.bak"));
 
-  // An edited configuration is kept, with its own metadata, as the one backup.
+  // An edited configuration is kept, with its own metadata, beside the older backup.
   Put("zarnagent.cfg", "edited by hand\r\n");
   ASSERT_EQ(0, chmod("zarnagent.cfg", 0600));
   Put("zarnagent.cfg.bak", "an older backup");
   ASSERT_EQ("", Commit(SmallSet(), &result));
-  EXPECT_EQ((std::vector<std::string>{"zarnagent.cfg.bak"}), result.backups);
+  EXPECT_EQ((std::vector<std::string>{"zarnagent.cfg.bak.1"}), result.backups);
   EXPECT_EQ("config\r\n", Read("zarnagent.cfg"));
-  EXPECT_EQ("edited by hand\r\n", Read("zarnagent.cfg.bak"));
-  EXPECT_EQ(0600u, Stat("zarnagent.cfg.bak").st_mode & 07777);
-  EXPECT_EQ(1u, Stat("zarnagent.cfg.bak").st_nlink);
+  EXPECT_EQ("an older backup", Read("zarnagent.cfg.bak"));
+  EXPECT_EQ("edited by hand\r\n", Read("zarnagent.cfg.bak.1"));
+  EXPECT_EQ(0600u, Stat("zarnagent.cfg.bak.1").st_mode & 07777);
+  EXPECT_EQ(1u, Stat("zarnagent.cfg.bak.1").st_nlink);
 }
 
 // Nothing is followed where something is created or replaced; anything in a file's place but a
@@ -235,8 +244,12 @@ TEST_F(PosixPlatformTest, RefusesWhatStandsInThePlaceOfAPathAndReplacesNothing) 
        "cannot create directory 'workorder': Is a symbolic link, which is not followed\n"
        "cannot write 'workorder/test1.wo': Is a symbolic link, which is not followed\n"
        "cannot write 'workorder/test2.wo': Is a symbolic link, which is not followed\n"},
-      {"FIFO", [] { mkfifo("zarnagent.cfg.bak", 0600); },
-       "cannot write 'zarnagent.cfg.bak': Not a regular file\n"},
+      {"FIFO",
+       [] {
+         fs::remove("workorder/test1.wo");
+         mkfifo("workorder/test1.wo", 0600);
+       },
+       "cannot write 'workorder/test1.wo': Not a regular file\n"},
       {"directory",
        [] {
          fs::remove("workorder/test1.wo");
@@ -360,7 +373,13 @@ TEST_F(PosixPlatformTest, ARenameRefusedLatePutsBackWhatWasReplaced) {
   flags &= ~FS_APPEND_FL;
   ioctl(workorder, FS_IOC_SETFLAGS, &flags);
   close(workorder);
-  EXPECT_EQ("cannot replace 'workorder/test1.wo': Operation not permitted\n", failures);
+  // The directory takes no removal either: the temporary files left are named.
+  const std::string temporary =
+      "cannot remove 'workorder/.zarn-setup-XXXXXX': Operation not permitted\n";
+  EXPECT_EQ(
+      "cannot replace 'workorder/test1.wo': Operation not permitted\n" + temporary + temporary +
+          temporary + temporary,
+      std::regex_replace(failures, std::regex("zarn-setup-[A-Za-z0-9]{6}"), "zarn-setup-XXXXXX"));
   EXPECT_TRUE(result.backups.empty());
   EXPECT_EQ("edited\r\n", Read("zarnagent.cfg"));
   EXPECT_EQ("older backup\r\n", Read("zarnagent.cfg.bak"));
@@ -382,15 +401,23 @@ TEST_F(PosixPlatformTest, RemovesTemporaryFilesOfAKilledRun) {
 }
 
 TEST_F(PosixPlatformTest, WaitsForTheLockOfAnotherRun) {
-  int fd = open(".", O_RDONLY | O_DIRECTORY);
-  ASSERT_EQ(0, flock(fd, LOCK_EX));
+  int ready[2];
+  ASSERT_EQ(0, pipe(ready));
   int waited = 0;
   pid_t holder = fork();
   if (holder == 0) {
+    PosixFileSystem fs;
+    FsHandle dir = kNoHandle, lock = kNoHandle;
+    if (!fs.OpenCurrentDir(&dir).ok() || !fs.Lock(dir, false, &lock).ok()) _exit(1);
+    if (write(ready[1], "x", 1) != 1) _exit(1);
     usleep(200 * 1000);
-    _exit(0);  // Closing the descriptor releases the lock.
+    fs.Unlock(dir, lock);
+    _exit(0);
   }
-  close(fd);  // The child's copy holds it now.
+  char byte;
+  ASSERT_EQ(1, read(ready[0], &byte, 1));
+  close(ready[0]);
+  close(ready[1]);
   PosixPlatform platform;
   ASSERT_TRUE(platform.OpenInstallDir().ok());
   CommitResult result = platform.Commit(SmallSet(), [&] { ++waited; });
@@ -398,6 +425,33 @@ TEST_F(PosixPlatformTest, WaitsForTheLockOfAnotherRun) {
   EXPECT_TRUE(result.failures.empty());
   EXPECT_EQ(1, waited);
   EXPECT_EQ("config\r\n", Read("zarnagent.cfg"));
+  EXPECT_FALSE(fs::exists(".zarn-setup.lock"));  // Nothing of the lock is left.
+}
+
+// A user who may only read the directory cannot take the lock, so cannot delay a run: neither
+// with a lock on the directory itself nor on the lock file.
+TEST_F(PosixPlatformTest, AReaderCannotTakeTheLock) {
+  int dir = open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(0, flock(dir, LOCK_EX));
+  int waited = 0;
+  PosixPlatform platform;
+  ASSERT_TRUE(platform.OpenInstallDir().ok());
+  CommitResult result = platform.Commit(SmallSet(), [&] { ++waited; });
+  EXPECT_TRUE(result.failures.empty());
+  EXPECT_EQ(0, waited);
+  close(dir);
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as a user who may only read";
+  ASSERT_EQ(0, chmod(".", 0755));
+  const std::string reader = InChild([&] {
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+      return std::string("setuid failed");
+    }
+    PosixFileSystem fs;
+    FsHandle handle = kNoHandle, lock = kNoHandle;
+    if (!fs.OpenCurrentDir(&handle).ok()) return std::string("cannot open");
+    return fs.Lock(handle, false, &lock).reason();
+  });
+  EXPECT_EQ("Permission denied", reader);
 }
 
 TEST_F(PosixPlatformTest, RefusesADirectoryTheUserMayNotWrite) {
@@ -413,6 +467,72 @@ TEST_F(PosixPlatformTest, RefusesADirectoryTheUserMayNotWrite) {
   });
   chmod(".", 0755);
   EXPECT_EQ("cannot write in the current directory: Permission denied", result);
+}
+
+}  // namespace
+
+namespace {
+
+// Reading back through the installation directory: regular files only, no link at any
+// component, and a size limit.
+TEST_F(PosixPlatformTest, ReadsBackOnlyRegularFilesThroughNoLink) {
+  ASSERT_EQ("", Commit(SmallSet()));
+  fs::create_directory("elsewhere");
+  Put("elsewhere/test1.wo", "outside");
+  fs::create_directory_symlink("elsewhere", "linked");
+  fs::create_symlink("zarnagent.cfg", "config-link");
+  mkfifo("fifo", 0600);
+  Put("workorder/.zarn-setup-a1B2c3", "left");
+  Put("workorder/.zarn-setup-notes", "not ours");
+  PosixPlatform platform;
+  ASSERT_TRUE(platform.OpenInstallDir().ok());
+  using Outcome = FileReading::Outcome;
+  static const struct {
+    RelativePath path;
+    Outcome outcome;
+    std::string text;  // The contents, or the failure.
+  } kRows[] = {
+      {{"zarnagent.cfg"}, Outcome::kRead, "config\r\n"},
+      {{"workorder", "test2.wo"}, Outcome::kRead, "two\r\n"},
+      {{"absent.cfg"}, Outcome::kMissing, ""},
+      {{"absent", "test1.wo"}, Outcome::kMissing, ""},
+      {{"config-link"},
+       Outcome::kFailed,
+       "cannot read 'config-link': Is a symbolic link, which is not followed"},
+      {{"linked", "test1.wo"},
+       Outcome::kFailed,
+       "cannot read 'linked/test1.wo': Is a symbolic link, which is not followed"},
+      {{"zarnagent.cfg", "x"}, Outcome::kFailed, "cannot read 'zarnagent.cfg/x': Not a directory"},
+      {{"workorder"}, Outcome::kFailed, "cannot read 'workorder': Is a directory"},
+      {{"fifo"}, Outcome::kFailed, "cannot read 'fifo': Not a regular file"},
+  };
+  for (const auto& row : kRows) {
+    const FileReading reading = platform.ReadInstallFile(row.path, 100);
+    SCOPED_TRACE(Platform::DisplayPath(row.path));
+    EXPECT_EQ(row.outcome, reading.outcome);
+    EXPECT_EQ(row.text,
+              row.outcome == Outcome::kFailed ? reading.failure.ToString() : reading.contents);
+  }
+  const FileReading too_large = platform.ReadInstallFile({"zarnagent.cfg"}, 7);
+  EXPECT_EQ(Outcome::kFailed, too_large.outcome);
+  EXPECT_EQ("cannot read 'zarnagent.cfg': File too large", too_large.failure.ToString());
+
+  using Kind = EntryInfo::Kind;
+  ASSERT_EQ(0, chmod("workorder/test1.wo", 0664));
+  EXPECT_EQ(Kind::kDirectory, platform.InspectInstallEntry({}).kind);
+  EXPECT_EQ(Kind::kDirectory, platform.InspectInstallEntry({"workorder"}).kind);
+  EXPECT_EQ(Kind::kFile, platform.InspectInstallEntry({"zarnagent.cfg"}).kind);
+  EXPECT_FALSE(platform.InspectInstallEntry({"zarnagent.cfg"}).others_may_write);
+  EXPECT_TRUE(platform.InspectInstallEntry({"workorder", "test1.wo"}).others_may_write);
+  EXPECT_EQ(Kind::kOther, platform.InspectInstallEntry({"config-link"}).kind);
+  EXPECT_EQ(Kind::kOther, platform.InspectInstallEntry({"linked"}).kind);
+  EXPECT_EQ(Kind::kOther, platform.InspectInstallEntry({"linked", "test1.wo"}).kind);
+  EXPECT_EQ(Kind::kOther, platform.InspectInstallEntry({"fifo"}).kind);
+  EXPECT_EQ(Kind::kMissing, platform.InspectInstallEntry({"absent"}).kind);
+
+  EXPECT_EQ(std::vector<std::string>{".zarn-setup-a1B2c3"}, platform.ListLeftovers({"workorder"}));
+  EXPECT_EQ(std::vector<std::string>{}, platform.ListLeftovers({}));
+  EXPECT_EQ(std::vector<std::string>{}, platform.ListLeftovers({"linked"}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/windows_file_system.h"
 #include "platform/windows_system.h"
 
 namespace fs = std::filesystem;
@@ -186,18 +187,29 @@ TEST_F(WindowsPlatformTest, CommitMakesTheWholeSetAndLeavesUnchangedFilesAlone) 
   EXPECT_EQ(0, waits_);
 }
 
-TEST_F(WindowsPlatformTest, AChangedFileThatKeepsABackupKeepsOneGeneration) {
+TEST_F(WindowsPlatformTest, AChangedFileThatKeepsABackupOverwritesNoBackup) {
   WriteAll(dir_ / "zarnagent.cfg", kOld);
   WriteAll(dir_ / "zarnagent.cfg.bak", "older\r\n");
   CommitResult result = Commit(SmallSet());
   ASSERT_TRUE(result.failures.empty()) << result.failures[0].ToString();
-  EXPECT_EQ(std::vector<std::string>{"zarnagent.cfg.bak"}, result.backups);
-  EXPECT_EQ(kOld, ReadAll(dir_ / "zarnagent.cfg.bak"));
+  EXPECT_EQ(std::vector<std::string>{"zarnagent.cfg.bak.1"}, result.backups);
+  EXPECT_EQ("older\r\n", ReadAll(dir_ / "zarnagent.cfg.bak"));
+  EXPECT_EQ(kOld, ReadAll(dir_ / "zarnagent.cfg.bak.1"));
   EXPECT_EQ("config\r\n", ReadAll(dir_ / "zarnagent.cfg"));
 
   result = Commit(SmallSet());
   EXPECT_TRUE(result.backups.empty());
-  EXPECT_EQ(kOld, ReadAll(dir_ / "zarnagent.cfg.bak"));
+  EXPECT_EQ(kOld, ReadAll(dir_ / "zarnagent.cfg.bak.1"));
+  EXPECT_FALSE(HasTemporaryFile(dir_));
+
+  // A directory in a backup's place is passed over, never replaced.
+  fs::create_directories(dir_ / "zarnagent.cfg.bak.2");
+  WriteAll(dir_ / "zarnagent.cfg", kOld + "edited\r\n");
+  result = Commit(SmallSet());
+  ASSERT_TRUE(result.failures.empty()) << result.failures[0].ToString();
+  EXPECT_EQ(std::vector<std::string>{"zarnagent.cfg.bak.3"}, result.backups);
+  EXPECT_EQ(kOld + "edited\r\n", ReadAll(dir_ / "zarnagent.cfg.bak.3"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "zarnagent.cfg.bak.2"));
 }
 
 // Each row puts something in the way of one path; the commit must name it, replace nothing and
@@ -221,9 +233,6 @@ TEST_F(WindowsPlatformTest, AnythingInTheWayReplacesNothing) {
          SetFileAttributesW((dir / "workorder" / "test1.wo").c_str(), FILE_ATTRIBUTE_READONLY);
        },
        "cannot write 'workorder\\test1.wo': "},
-      {"directory in the backup's place",
-       [](const fs::path& dir) { fs::create_directories(dir / "zarnagent.cfg.bak"); },
-       "cannot write 'zarnagent.cfg.bak': Is a directory"},
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.name);
@@ -244,11 +253,14 @@ TEST_F(WindowsPlatformTest, AnythingInTheWayReplacesNothing) {
 
 TEST_F(WindowsPlatformTest, LeftoversOfAKilledRunAreRemoved) {
   fs::create_directories(dir_ / "workorder");
-  WriteAll(dir_ / ".zarn-setup-0123456789abcdef", "half");
-  WriteAll(dir_ / "workorder" / ".zarn-setup-feed", "half");
+  WriteAll(dir_ / ".zarn-setup-01ab9Z", "half");
+  WriteAll(dir_ / "workorder" / ".zarn-setup-feed00", "half");
+  WriteAll(dir_ / "workorder" / ".zarn-setup-notes", kOld);  // Not of the program's pattern.
   WriteAll(dir_ / "workorder" / "stranger.wo", kOld);
   ASSERT_TRUE(Commit(SmallSet()).failures.empty());
-  EXPECT_FALSE(HasTemporaryFile(dir_));
+  EXPECT_FALSE(fs::exists(dir_ / ".zarn-setup-01ab9Z"));
+  EXPECT_FALSE(fs::exists(dir_ / "workorder" / ".zarn-setup-feed00"));
+  EXPECT_EQ(kOld, ReadAll(dir_ / "workorder" / ".zarn-setup-notes"));
   EXPECT_EQ(kOld, ReadAll(dir_ / "workorder" / "stranger.wo"));
 }
 
@@ -295,14 +307,17 @@ TEST_F(WindowsPlatformTest, ALeafDirectoryMayBeALinkToADirectory) {
 
 // The lock of another run, held by another thread here as it would be by another process.
 TEST_F(WindowsPlatformTest, ACommitWaitsForTheLockOfAnotherRun) {
-  const std::wstring name = platform_->LockName();
   HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  std::thread other([&name, held] {
-    HANDLE lock = CreateMutexW(nullptr, TRUE, name.c_str());
+  std::thread other([held] {
+    WindowsFileSystem fs;
+    FsHandle dir = kNoHandle, lock = kNoHandle;
+    if (fs.OpenCurrentDir(&dir).ok() && fs.Lock(dir, false, &lock).ok()) {
+      SetEvent(held);
+      Sleep(300);
+      fs.Unlock(dir, lock);
+    }
     SetEvent(held);
-    Sleep(300);
-    ReleaseMutex(lock);
-    CloseHandle(lock);
+    if (dir != kNoHandle) fs.Close(dir);
   });
   WaitForSingleObject(held, INFINITE);
   CommitResult result = Commit(SmallSet());
@@ -311,6 +326,7 @@ TEST_F(WindowsPlatformTest, ACommitWaitsForTheLockOfAnotherRun) {
   EXPECT_TRUE(result.failures.empty()) << result.failures[0].ToString();
   EXPECT_EQ(1, waits_);
   EXPECT_EQ("config\r\n", ReadAll(dir_ / "zarnagent.cfg"));
+  EXPECT_FALSE(fs::exists(dir_ / ".zarn-setup.lock"));
 }
 
 }  // namespace

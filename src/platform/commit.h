@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+#include "platform/platform.h"
+
+/// What every temporary file of this program is called: the prefix and six letters or digits.
+inline constexpr std::string_view kTempPrefix = ".zarn-setup-";
+inline constexpr size_t kTempRandomLength = 6;
+bool IsTempName(std::string_view name);
+
+/// The reason a name that must not be followed, or must be a regular file, is refused.
+std::string KindRefusal(EntryStat::Type type);
+
+/// Applies `set` below the open directory `install_dir` as one change, with the primitives of
+/// `fs`: takes the lock (calling `waiting` once when another process holds it), removes this
+/// user's leftover temporary files in the directories it stages in, makes the directories,
+/// writes every changed file beside its target, then flushes them all, renames them all, and
+/// flushes each directory renamed into once. A failure before the renames changes no file; a
+/// failed rename puts back every file already replaced, and an old file that cannot be put back
+/// is kept under a name of its own, never removed.
+CommitResult CommitInstallSet(FileSystem& fs, FsHandle install_dir, const InstallSet& set,
+                              const std::function<void()>& waiting);

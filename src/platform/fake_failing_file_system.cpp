@@ -1,0 +1,170 @@
+#include "platform/fake_failing_file_system.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+FsError Injected() { return FsError(FsError::Kind::kOther, std::strerror(EIO)); }
+
+}  // namespace
+
+bool FailingFileSystem::Fails(const std::string& primitive) {
+  const int nth = ++calls[primitive];
+  for (const auto& [failing, at] : faults_) {
+    if (failing == primitive && at == nth) return true;
+  }
+  return false;
+}
+
+FsError FailingFileSystem::CurrentDirPath(size_t max_length, std::string* path) {
+  if (Fails("CurrentDirPath")) {
+    return Injected();
+  }
+  return real_->CurrentDirPath(max_length, path);
+}
+
+FsError FailingFileSystem::OpenCurrentDir(FsHandle* dir) {
+  if (Fails("OpenCurrentDir")) {
+    *dir = kNoHandle;
+    return Injected();
+  }
+  return real_->OpenCurrentDir(dir);
+}
+
+FsError FailingFileSystem::CheckMayWriteIn(FsHandle dir) {
+  if (Fails("CheckMayWriteIn")) {
+    return Injected();
+  }
+  return real_->CheckMayWriteIn(dir);
+}
+
+FsError FailingFileSystem::OpenDir(FsHandle parent, const std::string& name, FsHandle* dir) {
+  if (Fails("OpenDir")) {
+    *dir = kNoHandle;
+    return Injected();
+  }
+  return real_->OpenDir(parent, name, dir);
+}
+
+FsError FailingFileSystem::MakeDir(FsHandle parent, const std::string& name) {
+  if (Fails("MakeDir")) {
+    return Injected();
+  }
+  return real_->MakeDir(parent, name);
+}
+
+FsError FailingFileSystem::Stat(FsHandle dir, const std::string& name, bool follow,
+                                EntryStat* stat) {
+  if (Fails("Stat")) {
+    return Injected();
+  }
+  return real_->Stat(dir, name, follow, stat);
+}
+
+FsError FailingFileSystem::StatOpen(FsHandle handle, EntryStat* stat) {
+  if (Fails("StatOpen")) {
+    return Injected();
+  }
+  return real_->StatOpen(handle, stat);
+}
+
+FsError FailingFileSystem::CheckMayReplace(FsHandle dir, const std::string& name) {
+  if (Fails("CheckMayReplace")) {
+    return Injected();
+  }
+  return real_->CheckMayReplace(dir, name);
+}
+
+FsError FailingFileSystem::OpenFile(FsHandle dir, const std::string& name, FsHandle* file) {
+  if (Fails("OpenFile")) {
+    *file = kNoHandle;
+    return Injected();
+  }
+  return real_->OpenFile(dir, name, file);
+}
+
+FsError FailingFileSystem::Read(FsHandle file, size_t max_size, std::string* contents) {
+  if (Fails("Read")) {
+    return Injected();
+  }
+  return real_->Read(file, max_size, contents);
+}
+
+FsError FailingFileSystem::MakeFile(FsHandle dir, const std::string& name, bool shared,
+                                    FsHandle* file) {
+  if (Fails("MakeFile")) {
+    *file = kNoHandle;
+    return Injected();
+  }
+  return real_->MakeFile(dir, name, shared, file);
+}
+
+FsError FailingFileSystem::Write(FsHandle file, std::string_view bytes) {
+  if (Fails("Write")) {
+    return Injected();
+  }
+  return real_->Write(file, bytes);
+}
+
+FsError FailingFileSystem::Flush(FsHandle handle) {
+  if (Fails("Flush")) {
+    return Injected();
+  }
+  return real_->Flush(handle);
+}
+
+FsError FailingFileSystem::Close(FsHandle handle) {
+  FsError closed = real_->Close(handle);
+  return Fails("Close") ? Injected() : closed;
+}
+
+FsError FailingFileSystem::CopyMetadata(FsHandle from, FsHandle to) {
+  if (Fails("CopyMetadata")) {
+    return Injected();
+  }
+  return real_->CopyMetadata(from, to);
+}
+
+FsError FailingFileSystem::SetOwner(FsHandle model, FsHandle handle, const std::string& name) {
+  if (Fails("SetOwner")) {
+    return Injected();
+  }
+  return real_->SetOwner(model, handle, name);
+}
+
+FsError FailingFileSystem::Rename(FsHandle dir, const std::string& from, const std::string& to) {
+  if (Fails("Rename")) {
+    return Injected();
+  }
+  return real_->Rename(dir, from, to);
+}
+
+FsError FailingFileSystem::Link(FsHandle dir, const std::string& from, const std::string& to) {
+  if (Fails("Link")) {
+    return Injected();
+  }
+  return real_->Link(dir, from, to);
+}
+
+FsError FailingFileSystem::Unlink(FsHandle dir, const std::string& name) {
+  if (Fails("Unlink")) {
+    return Injected();
+  }
+  return real_->Unlink(dir, name);
+}
+
+FsError FailingFileSystem::List(FsHandle dir, std::vector<std::string>* names) {
+  if (Fails("List")) {
+    return Injected();
+  }
+  return real_->List(dir, names);
+}
+
+FsError FailingFileSystem::Lock(FsHandle dir, bool wait, FsHandle* lock) {
+  if (Fails("Lock")) {
+    *lock = kNoHandle;
+    return Injected();
+  }
+  return real_->Lock(dir, wait, lock);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/file_system.h"
+
+/// The primitives of a real FileSystem, any of which can be made to fail at its Nth call, for
+/// tests: the commit's every failure path runs as any user. Counts every call of each primitive
+/// by name ("Rename", "Flush", ...), failed ones too.
+class FailingFileSystem : public FileSystem {
+ public:
+  explicit FailingFileSystem(std::unique_ptr<FileSystem> real) : real_(std::move(real)) {}
+
+  /// Makes the `nth` call (counted from 1) of `primitive` fail with Input/output error, without
+  /// doing anything (a failed Close still closes).
+  void FailAt(const std::string& primitive, int nth) { faults_.emplace_back(primitive, nth); }
+
+  std::map<std::string, int> calls;
+
+  FsError CurrentDirPath(size_t max_length, std::string* path) override;
+  FsError OpenCurrentDir(FsHandle* dir) override;
+  FsError CheckMayWriteIn(FsHandle dir) override;
+  FsError OpenDir(FsHandle parent, const std::string& name, FsHandle* dir) override;
+  FsError MakeDir(FsHandle parent, const std::string& name) override;
+  FsError Stat(FsHandle dir, const std::string& name, bool follow, EntryStat* stat) override;
+  FsError StatOpen(FsHandle handle, EntryStat* stat) override;
+  FsError CheckMayReplace(FsHandle dir, const std::string& name) override;
+  FsError OpenFile(FsHandle dir, const std::string& name, FsHandle* file) override;
+  FsError Read(FsHandle file, size_t max_size, std::string* contents) override;
+  FsError MakeFile(FsHandle dir, const std::string& name, bool shared, FsHandle* file) override;
+  FsError Write(FsHandle file, std::string_view bytes) override;
+  FsError Flush(FsHandle handle) override;
+  FsError Close(FsHandle handle) override;
+  FsError CopyMetadata(FsHandle from, FsHandle to) override;
+  FsError SetOwner(FsHandle model, FsHandle handle, const std::string& name) override;
+  FsError Rename(FsHandle dir, const std::string& from, const std::string& to) override;
+  FsError Link(FsHandle dir, const std::string& from, const std::string& to) override;
+  FsError Unlink(FsHandle dir, const std::string& name) override;
+  FsError List(FsHandle dir, std::vector<std::string>* names) override;
+  FsError Lock(FsHandle dir, bool wait, FsHandle* lock) override;
+  void Unlock(FsHandle dir, FsHandle lock) override { real_->Unlock(dir, lock); }
+  void HoldSignals(bool hold) override { real_->HoldSignals(hold); }
+
+ private:
+  // Counts the call; whether it is one to fail.
+  bool Fails(const std::string& primitive);
+
+  std::vector<std::pair<std::string, int>> faults_;
+  std::unique_ptr<FileSystem> real_;
+};

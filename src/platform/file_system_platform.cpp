@@ -1,0 +1,154 @@
+#include "platform/file_system_platform.h"
+
+#include <cerrno>
+
+#include "platform/commit.h"
+
+FileSystemPlatform::~FileSystemPlatform() {
+  if (install_dir_ != kNoHandle) fs_->Close(install_dir_);
+}
+
+Status FileSystemPlatform::CurrentDir(std::string* dir, size_t max_length) {
+  dir->clear();
+  if (FsError error = fs_->CurrentDirPath(max_length, dir); !error.ok()) {
+    dir->clear();
+    return Status::WithReason("_getcwd error", error.reason());
+  }
+  return Status::Ok();
+}
+
+Status FileSystemPlatform::OpenInstallDir() {
+  if (install_dir_ != kNoHandle) fs_->Close(install_dir_);
+  FsError error = fs_->OpenCurrentDir(&install_dir_);
+  if (error.ok()) error = fs_->CheckMayWriteIn(install_dir_);
+  if (!error.ok())
+    return Status::WithReason("cannot write in the current directory", error.reason());
+  return Status::Ok();
+}
+
+CommitResult FileSystemPlatform::Commit(const InstallSet& set,
+                                        const std::function<void()>& waiting) {
+  return CommitInstallSet(*fs_, install_dir_, set, waiting);
+}
+
+FsError FileSystemPlatform::OpenParent(const RelativePath& path, FsHandle* parent,
+                                       EntryStat* blocking) {
+  *parent = install_dir_;
+  for (size_t i = 0; i + 1 < path.size(); ++i) {
+    FsError error = fs_->Stat(*parent, path[i], false, blocking);
+    FsHandle next = kNoHandle;
+    if (error.ok() && blocking->type == EntryStat::Type::kLink) {
+      error = FsError(FsError::Kind::kOther, KindRefusal(blocking->type));
+    } else if (error.ok() && blocking->type != EntryStat::Type::kDirectory &&
+               blocking->type != EntryStat::Type::kMissing) {
+      error = FsError(FsError::Kind::kOther, Status::IoError("", ENOTDIR).reason());
+    } else if (error.ok() && blocking->type == EntryStat::Type::kDirectory) {
+      error = fs_->OpenDir(*parent, path[i], &next);
+    }
+    CloseParent(*parent);
+    *parent = next;
+    if (!error.ok() || next == kNoHandle) return error;
+  }
+  blocking->type = EntryStat::Type::kDirectory;
+  return FsError();
+}
+
+void FileSystemPlatform::CloseParent(FsHandle parent) {
+  if (parent != install_dir_ && parent != kNoHandle) fs_->Close(parent);
+}
+
+FileReading FileSystemPlatform::ReadInstallFile(const RelativePath& path, size_t max_size) {
+  FileReading reading;
+  auto fail = [&](Status failure) {
+    reading.outcome = FileReading::Outcome::kFailed;
+    reading.failure = std::move(failure);
+    return reading;
+  };
+  const std::string context = "cannot read '" + DisplayPath(path) + "'";
+  FsHandle parent = kNoHandle;
+  EntryStat stat;
+  FsError error = OpenParent(path, &parent, &stat);
+  if (error.ok() && stat.type == EntryStat::Type::kDirectory) {
+    error = fs_->Stat(parent, path.back(), false, &stat);
+  }
+  if (!error.ok()) {
+    CloseParent(parent);
+    return fail(Status::WithReason(context, error.reason()));
+  }
+  if (stat.type == EntryStat::Type::kMissing) {
+    CloseParent(parent);
+    reading.outcome = FileReading::Outcome::kMissing;
+    return reading;
+  }
+  if (stat.type != EntryStat::Type::kFile) {
+    CloseParent(parent);
+    // A component on the way that is no directory, or the file itself.
+    return fail(Status::WithReason(context, KindRefusal(stat.type)));
+  }
+  FsHandle file = kNoHandle;
+  error = fs_->OpenFile(parent, path.back(), &file);
+  CloseParent(parent);
+  EntryStat opened;
+  if (error.ok()) error = fs_->StatOpen(file, &opened);
+  if (error.ok() && !opened.SameFile(stat)) {
+    error = FsError(FsError::Kind::kOther, Status::IoError("", EAGAIN).reason());
+  }
+  if (error.ok()) error = fs_->Read(file, max_size + 1, &reading.contents);
+  if (file != kNoHandle) fs_->Close(file);
+  if (!error.ok()) return fail(Status::WithReason(context, error.reason()));
+  if (reading.contents.size() > max_size) {
+    reading.contents.clear();
+    return fail(Status::IoError(context, EFBIG));
+  }
+  reading.outcome = FileReading::Outcome::kRead;
+  return reading;
+}
+
+EntryInfo FileSystemPlatform::InspectInstallEntry(const RelativePath& path) {
+  EntryInfo info;
+  FsHandle parent = kNoHandle;
+  EntryStat stat;
+  FsError error = OpenParent(path, &parent, &stat);
+  if (error.ok() && stat.type == EntryStat::Type::kDirectory) {
+    error =
+        path.empty() ? fs_->StatOpen(parent, &stat) : fs_->Stat(parent, path.back(), false, &stat);
+  }
+  CloseParent(parent);
+  if (!error.ok()) stat.type = EntryStat::Type::kOther;
+  switch (stat.type) {
+    case EntryStat::Type::kMissing:
+      info.kind = EntryInfo::Kind::kMissing;
+      break;
+    case EntryStat::Type::kDirectory:
+      info.kind = EntryInfo::Kind::kDirectory;
+      break;
+    case EntryStat::Type::kFile:
+      info.kind = EntryInfo::Kind::kFile;
+      break;
+    default:
+      info.kind = EntryInfo::Kind::kOther;
+  }
+  info.others_may_write = stat.others_may_write;
+  return info;
+}
+
+std::vector<std::string> FileSystemPlatform::ListLeftovers(const RelativePath& dir) {
+  std::vector<std::string> leftovers;
+  RelativePath below = dir;
+  below.push_back(".");  // OpenParent opens every component of `dir`.
+  FsHandle handle = kNoHandle;
+  EntryStat stat;
+  std::vector<std::string> names;
+  if (OpenParent(below, &handle, &stat).ok() && stat.type == EntryStat::Type::kDirectory &&
+      fs_->List(handle, &names).ok()) {
+    for (const std::string& name : names) {
+      EntryStat entry;
+      if (IsTempName(name) && fs_->Stat(handle, name, false, &entry).ok() &&
+          entry.type == EntryStat::Type::kFile) {
+        leftovers.push_back(name);
+      }
+    }
+  }
+  CloseParent(handle);
+  return leftovers;
+}

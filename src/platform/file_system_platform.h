@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/file_system.h"
+#include "platform/platform.h"
+
+/// Platform built on the primitives of a FileSystem: everything but the primitives is written
+/// once, here and in CommitInstallSet, for every system.
+class FileSystemPlatform : public Platform {
+ public:
+  explicit FileSystemPlatform(std::unique_ptr<FileSystem> fs) : fs_(std::move(fs)) {}
+  ~FileSystemPlatform() override;
+  FileSystemPlatform(const FileSystemPlatform&) = delete;
+  FileSystemPlatform& operator=(const FileSystemPlatform&) = delete;
+
+  Status CurrentDir(std::string* dir, size_t max_length) override;
+  Status OpenInstallDir() override;
+  CommitResult Commit(const InstallSet& set, const std::function<void()>& waiting) override;
+  FileReading ReadInstallFile(const RelativePath& path, size_t max_size) override;
+  EntryInfo InspectInstallEntry(const RelativePath& path) override;
+  std::vector<std::string> ListLeftovers(const RelativePath& dir) override;
+
+ protected:
+  FileSystem& fs() { return *fs_; }
+
+ private:
+  // Opens the directories of `path` but its last component, from the installation directory,
+  // following no link; `parent` is the last, to be closed by the caller unless it is the
+  // installation directory. What stands in the way is in `blocking` (kMissing: a component is
+  // missing).
+  FsError OpenParent(const RelativePath& path, FsHandle* parent, EntryStat* blocking);
+  void CloseParent(FsHandle parent);
+
+  std::unique_ptr<FileSystem> fs_;
+  FsHandle install_dir_ = kNoHandle;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/file_system.h"
+
+/// The primitives on Windows. Windows opens no name relative to a handle, so a handle here is a
+/// handle with the absolute path it was opened by: every directory is held open without leave
+/// to delete or move it, which keeps the paths below it stable. A link (a reparse point) is
+/// opened itself, never followed, where something is created, replaced or opened.
+class WindowsFileSystem : public FileSystem {
+ public:
+  FsError CurrentDirPath(size_t max_length, std::string* path) override;
+  FsError OpenCurrentDir(FsHandle* dir) override;
+  FsError CheckMayWriteIn(FsHandle dir) override;
+  FsError OpenDir(FsHandle parent, const std::string& name, FsHandle* dir) override;
+  FsError MakeDir(FsHandle parent, const std::string& name) override;
+  FsError Stat(FsHandle dir, const std::string& name, bool follow, EntryStat* stat) override;
+  FsError StatOpen(FsHandle handle, EntryStat* stat) override;
+  FsError CheckMayReplace(FsHandle dir, const std::string& name) override;
+  FsError OpenFile(FsHandle dir, const std::string& name, FsHandle* file) override;
+  FsError Read(FsHandle file, size_t max_size, std::string* contents) override;
+  FsError MakeFile(FsHandle dir, const std::string& name, bool shared, FsHandle* file) override;
+  FsError Write(FsHandle file, std::string_view bytes) override;
+  FsError Flush(FsHandle handle) override;
+  FsError Close(FsHandle handle) override;
+  FsError CopyMetadata(FsHandle from, FsHandle to) override;
+  FsError SetOwner(FsHandle model, FsHandle handle, const std::string& name) override;
+  FsError Rename(FsHandle dir, const std::string& from, const std::string& to) override;
+  FsError Link(FsHandle dir, const std::string& from, const std::string& to) override;
+  FsError Unlink(FsHandle dir, const std::string& name) override;
+  FsError List(FsHandle dir, std::vector<std::string>* names) override;
+  FsError Lock(FsHandle dir, bool wait, FsHandle* lock) override;
+  void Unlock(FsHandle dir, FsHandle lock) override;
+  void HoldSignals(bool hold) override;
+};
