@@ -139,6 +139,30 @@ TEST(JsonReport, ReplacedFilesAndTheBackup) {
   EXPECT_NE(std::string::npos, urls.find("--partner-url")) << urls;
 }
 
+// With --diff, each file that would change has its diff, labelled with its path; no other has.
+TEST(JsonReport, DiffsOfTheFilesThatWouldChange) {
+  TempDir base;
+  ASSERT_EQ(0, RunJson(base.path(), kStandardFile).status);
+  std::string changed = kStandardFile;
+  changed.replace(changed.find("Dallas"), 6, "Austin");
+  RunResult run = RunJson(base.path(), changed, {"--dry-run", "--diff"});
+  ASSERT_EQ(3, run.status) << run.err;
+  json report = Report(run);
+  size_t diffs = 0;
+  for (const json& file : report["files"]) {
+    const std::string path = file["path"];
+    EXPECT_EQ(file["action"] == "replace", file.contains("diff")) << path;
+    if (!file.contains("diff")) continue;
+    ++diffs;
+    const std::string diff = file["diff"];
+    EXPECT_EQ(0u, diff.rfind("--- " + path + "\n+++ " + path + "\n@@ -", 0)) << diff;
+    EXPECT_NE(std::string::npos, diff.find("L=Dallas;")) << diff;
+    EXPECT_NE(std::string::npos, diff.find("L=Austin;")) << diff;
+  }
+  EXPECT_GT(diffs, 0u);
+  for (const json& dir : report["directories"]) EXPECT_FALSE(dir.contains("diff"));
+}
+
 // Failures are reported as JSON too, with standard error's lines as the errors, and nothing
 // changed.
 TEST(JsonReport, FailuresCarryTheirErrors) {

@@ -116,16 +116,18 @@ TEST(DryRun, AfterARunWithTheSameAnswersNothingWouldChange) {
 }
 
 // One answer changed: the dry run names as to be replaced exactly the files that a run with it
-// writes differently, and a new directory as to be created; then the committing run does that.
+// writes differently, and a new directory as to be created, and --diff shows each such file's
+// changed lines; then the committing run does that.
 TEST(DryRun, OneAnswerChangedNamesExactlyTheFilesItTouches) {
   static const struct {
     std::string key;
     std::string value;
+    std::string old_value;  // As the files hold it.
   } kRows[] = {
-      {"city", "Austin"},
-      {"external-address", "as2.acme.example:4443"},
-      {"partner-certificate", "ACME01-Rar2"},
-      {"as2-name", "ACME02"},
+      {"city", "Austin", "Dallas"},
+      {"external-address", "as2.acme.example:4443", "203.0.113.5:4080"},
+      {"partner-certificate", "ACME01-Rar2", "ACME01-Rararar"},
+      {"as2-name", "ACME02", "ACME01"},
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.key);
@@ -148,13 +150,39 @@ TEST(DryRun, OneAnswerChangedNamesExactlyTheFilesItTouches) {
     ASSERT_FALSE(differing.empty());
     const auto before = Snapshot(base.path() / "agent");
 
-    RunResult dry = RunAnswered(base.path(), changed, {"--dry-run"});
+    RunResult dry = RunAnswered(base.path(), changed, {"--dry-run", "--diff"});
     EXPECT_EQ(3, dry.status) << dry.err;
     EXPECT_EQ(before, Snapshot(base.path() / "agent"));
     std::vector<std::string> replaced = Listed(dry.out, "would replace");
     std::sort(replaced.begin(), replaced.end());
     EXPECT_EQ(differing, replaced) << dry.out;
     EXPECT_EQ(new_dirs, Listed(dry.out, "would create")) << dry.out;
+    // One diff for each, its lines without their CR.
+    for (const std::string& file : differing) {
+      EXPECT_NE(std::string::npos,
+                dry.out.find(AsPrinted("\n--- " + file + "\n+++ " + file + "\n@@ -")))
+          << file;
+    }
+    size_t diffs = 0;
+    for (size_t at = dry.out.find("\n--- "); at != std::string::npos;
+         at = dry.out.find("\n--- ", at + 1)) {
+      ++diffs;
+    }
+    EXPECT_EQ(differing.size(), diffs);
+    // A line of the diff that `mark` begins and that holds `value`.
+    auto changed_line = [&dry](char mark, const std::string& value) {
+      for (size_t line = dry.out.find(std::string("\n") + mark); line != std::string::npos;
+           line = dry.out.find(std::string("\n") + mark, line + 1)) {
+        const size_t end = dry.out.find('\n', line + 1);
+        if (dry.out.substr(line, end - line).find(value) != std::string::npos) return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(changed_line('-', row.old_value)) << dry.out;
+    EXPECT_TRUE(changed_line('+', row.value.substr(0, row.value.find(':')))) << dry.out;
+    if (!ProgramIsWindows()) {
+      EXPECT_EQ(std::string::npos, dry.out.find('\r'));
+    }
 
     RunResult run = RunAnswered(base.path(), changed);
     EXPECT_EQ(0, run.status) << run.err;

@@ -2,6 +2,7 @@
 
 #include "console/line_input.h"
 #include "flow/next_steps.h"
+#include "flow/unified_diff.h"
 #include "interview/address_questions.h"
 #include "interview/answer_file.h"
 #include "interview/as2_name_question.h"
@@ -156,6 +157,16 @@ int DryRun(Console& console, Platform& platform, const InstallSet& set, const Ru
   }
   report.changed = AnyChange(plan.actions);
   console.Print(Summary(set, plan.actions, kPlanned, kNothingWouldChange));
+  if (mode.diff) {
+    for (size_t i = 0; i < set.entries.size(); ++i) {
+      const InstallEntry& entry = set.entries[i];
+      if (entry.kind != InstallEntry::Kind::kFile || !plan.old_contents[i]) continue;
+      std::string diff = UnifiedDiff(EntryPath(entry.path), *plan.old_contents[i], entry.contents);
+      if (diff.empty()) continue;
+      console.Print("\n" + diff);
+      report.entries[i].diff = std::move(diff);
+    }
+  }
   return report.changed ? kExitWouldChange : kExitDone;
 }
 
