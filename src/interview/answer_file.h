@@ -20,10 +20,12 @@ struct AnswerFile {
   /// One "key = value" line per answer taken, in the order of the questions, each ending with
   /// a line feed: what a run prints in place of the questions.
   std::string taken;
+  /// The keys given, in the order of kAnswerKeys: which of those that may be left out were not.
+  std::vector<std::string_view> given;
   std::vector<AnswerFileProblem> problems;  // By line; the missing keys last.
 };
 
-/// The keys of an answer file, in the order of the questions; the last two may be left out.
+/// The keys of an answer file, in the order of the questions; the last three may be left out.
 inline constexpr std::string_view kAnswerKeys[] = {
     "as2-name",
     "external-address",
@@ -36,6 +38,7 @@ inline constexpr std::string_view kAnswerKeys[] = {
     "organization",
     "test-server-url",
     "partner-url",
+    "partner-certificate-file",
 };
 
 /// Reads an answer file: one "key = value" a line, blanks around key and value dropped; lines
