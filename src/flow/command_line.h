@@ -13,17 +13,20 @@ extern const std::string_view kUsageText;
 /// What the command line asks for, parsed but not acted on.
 struct CommandLine {
   enum class Action {
-    kRun,         // Install: the interview, or the answer file.
-    kHelp,        // Print the usage text.
-    kVersion,     // Print the version.
-    kUsageError,  // Print `usageError`.
+    kRun,          // Install: the interview, or the answer file.
+    kHelp,         // Print the usage text.
+    kVersion,      // Print the version.
+    kShowAnswers,  // Print the installation's answers as an answer file.
+    kUsageError,   // Print `usageError`.
   };
   Action action = Action::kRun;
-  std::string usageError;                    // One line, with its line feed.
-  std::optional<std::string> directory;      // --directory, -C: install there.
-  std::optional<std::string> answersFile;    // --answers: "-" is standard input.
-  std::optional<std::string> testServerUrl;  // --test-server-url, checked.
-  std::optional<std::string> partnerUrl;     // --partner-url, checked.
+  std::string usageError;                             // One line, with its line feed.
+  std::optional<std::string> directory;               // --directory, -C: install there.
+  std::optional<std::string> answersFile;             // --answers: "-" is standard input.
+  std::optional<std::string> testServerUrl;           // --test-server-url, checked.
+  std::optional<std::string> partnerUrl;              // --partner-url, checked.
+  std::optional<std::string> partnerCertificateFile;  // --partner-certificate-file, checked.
+  std::optional<std::string> saveAnswers;             // --save-answers: where to.
 };
 
 /// Parses the arguments (the program name left out) as GNU tools do: options and operands in

@@ -1,5 +1,7 @@
 #include "flow/driver.h"
 
+#include <algorithm>
+
 #include "console/line_input.h"
 #include "flow/next_steps.h"
 #include "interview/address_questions.h"
@@ -7,7 +9,9 @@
 #include "interview/certificate_questions.h"
 #include "interview/notify_address_question.h"
 #include "output/install_answers.h"
+#include "output/read_back.h"
 #include "output/render.h"
+#include "platform/write_file.h"
 
 namespace {
 
@@ -32,10 +36,18 @@ void Interview(Console& console, InstallAnswers& answers) {
   AskCertSubject(console, answers.stateCode, answers.city, answers.organization);
 }
 
-// Applies the rendered set and reports the outcome; returns the exit status.
-int Commit(Console& console, Platform& platform, const InstallAnswers& answers) {
-  CommitResult result =
-      platform.Commit(RenderInstall(answers), [&console] { console.PrintError(kWaiting); });
+constexpr std::string_view kPairingFile = "SendToTovakServer.cfg";
+
+// Applies the rendered set and reports the outcome; returns the exit status. `current` is the
+// installation as it was read back before.
+int Commit(Console& console, Platform& platform, const InstallAnswers& answers,
+           const ReadBack& current) {
+  // Only a configuration that holds the operator's own edits is kept: one this program wrote
+  // for other answers holds nothing that a rerun with those answers would not give again.
+  const bool hand_edited = std::find(current.hand_edited.begin(), current.hand_edited.end(),
+                                     "zarnagent.cfg") != current.hand_edited.end();
+  const InstallSet set = RenderInstall(answers, hand_edited);
+  CommitResult result = platform.Commit(set, [&console] { console.PrintError(kWaiting); });
   for (const Status& failure : result.failures) {
     console.PrintError("zarn-setup: " + failure.ToString() + "\n");
   }
@@ -49,12 +61,23 @@ int Commit(Console& console, Platform& platform, const InstallAnswers& answers) 
     return kExitIncomplete;
   }
   for (const std::string& backup : result.backups) {
-    const std::string replaced = backup.substr(0, backup.size() - kBackupSuffix.size());
+    // "zarnagent.cfg.bak.1" was "zarnagent.cfg".
+    const std::string replaced = backup.substr(0, backup.rfind(kBackupSuffix));
     console.Print("\nThe " + replaced + " it replaced held other lines; it is kept as " + backup +
                   "\n");
   }
   console.Print(kComplete);
-  console.Print(NextSteps(answers));
+  RerunFacts facts;
+  for (size_t i = 0; i < set.entries.size() && i < result.actions.size(); ++i) {
+    if (set.entries[i].path == RelativePath{std::string(kPairingFile)}) {
+      facts.pairingFileChanged = result.actions[i] == EntryAction::kReplace;
+    }
+  }
+  if (current.outcome != ReadBack::Outcome::kNoInstallation && !current.answers.as2Name.empty() &&
+      current.answers.as2Name != answers.as2Name) {
+    facts.oldAs2Name = current.answers.as2Name;
+  }
+  console.Print(NextSteps(answers, facts));
   return kExitDone;
 }
 
@@ -75,13 +98,28 @@ void GetInstallDir(Console& console, Platform& platform, std::string& installDir
 namespace {
 
 // `taken` is null for the interview.
-int Run(Console& console, Platform& platform, InstallAnswers answers,
-        const std::string_view* taken) {
+int Run(Console& console, Platform& platform, InstallAnswers answers, const std::string_view* taken,
+        const RunSettings& settings) {
   GetInstallDir(console, platform, answers.installDir);
-  // A directory the run cannot write in is said before a single question is asked.
+  // A directory the run cannot write in is said before a single question is asked; so is a
+  // place where the answers cannot be saved.
   if (Status opened = platform.OpenInstallDir(); !opened.ok()) {
     console.PrintError("zarn-setup: " + opened.ToString() + "\n");
     return kExitIncomplete;
+  }
+  if (settings.saveAnswers) {
+    if (Status may = CheckMayWriteBeside(*settings.saveAnswers); !may.ok()) {
+      console.PrintError("zarn-setup: " + may.ToString() + "\n");
+      return kExitIncomplete;
+    }
+  }
+  // What is never asked (the receiving URLs, the partner's certificate file) stays as the
+  // installation has it, unless given anew. Whatever cannot be read back keeps its placeholder.
+  const ReadBack current = ReadBackInstall(platform);
+  if (!settings.testServerUrlGiven) answers.testServerUrl = current.answers.testServerUrl;
+  if (!settings.partnerUrlGiven) answers.partnerUrl = current.answers.partnerUrl;
+  if (!settings.partnerCertificateFileGiven) {
+    answers.partnerCertificateFile = current.answers.partnerCertificateFile;
   }
   if (taken != nullptr) {
     console.Print(*taken);
@@ -98,16 +136,45 @@ int Run(Console& console, Platform& platform, InstallAnswers answers,
     }
   }
   answers.commonName = answers.as2Name;
-  return Commit(console, platform, answers);
+  if (settings.saveAnswers) {
+    if (Status saved = ReplaceWholeFile(*settings.saveAnswers, AnswerFileText(answers));
+        !saved.ok()) {
+      console.PrintError("zarn-setup: the answers were not saved: " + saved.ToString() +
+                         "; nothing was written\n");
+      return kExitIncomplete;
+    }
+  }
+  return Commit(console, platform, answers, current);
 }
 
 }  // namespace
 
-int RunSetup(Console& console, Platform& platform, InstallAnswers answers) {
-  return Run(console, platform, std::move(answers), nullptr);
+int RunSetup(Console& console, Platform& platform, InstallAnswers answers,
+             const RunSettings& settings) {
+  return Run(console, platform, std::move(answers), nullptr, settings);
 }
 
 int RunSetupAnswered(Console& console, Platform& platform, InstallAnswers answers,
-                     std::string_view taken) {
-  return Run(console, platform, std::move(answers), &taken);
+                     std::string_view taken, const RunSettings& settings) {
+  return Run(console, platform, std::move(answers), &taken, settings);
+}
+
+int ShowAnswers(Console& console, Platform& platform) {
+  if (Status opened = platform.OpenInstallDir(); !opened.ok()) {
+    console.PrintError("zarn-setup: " + opened.ToString() + "\n");
+    return kExitIncomplete;
+  }
+  const ReadBack read_back = ReadBackInstall(platform);
+  if (read_back.outcome == ReadBack::Outcome::kNoInstallation) {
+    console.PrintError(
+        "zarn-setup: no installation here: there is no zarnagent.cfg to read back\n");
+    return kExitNoInstallation;
+  }
+  std::string report;
+  for (const ReadBackProblem& problem : read_back.problems) {
+    report += FormatReadBackProblem(problem);
+  }
+  console.PrintError(report);
+  console.Print(AnswerFileText(read_back.answers));
+  return read_back.outcome == ReadBack::Outcome::kRead ? kExitDone : kExitDataError;
 }

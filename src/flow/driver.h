@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "console/console.h"
@@ -12,6 +13,17 @@ inline constexpr int kExitInputEnded = 1;  // Input ended or failed before the i
 inline constexpr int kExitIncomplete = 2;  // Nothing replaced: the directory or a file failed.
 inline constexpr int kExitUsage = 64;      // A faulty command line.
 inline constexpr int kExitDataError = 65;  // A faulty answer file; nothing was written.
+inline constexpr int kExitNoInstallation = 66;  // --show-answers: no zarnagent.cfg there.
+
+/// What a run is told beyond the answers.
+struct RunSettings {
+  // Given on the command line or in the answer file: kept, not read back from the installation.
+  bool testServerUrlGiven = false;
+  bool partnerUrlGiven = false;
+  bool partnerCertificateFileGiven = false;
+  /// --save-answers: where the answers of the run are saved before the commit.
+  std::optional<std::string> saveAnswers;
+};
 
 /// Fills `installDir` with the current directory and announces it. When the directory cannot be
 /// had (or is longer than a field holds) the failure is reported and `installDir` stays empty.
@@ -19,10 +31,18 @@ void GetInstallDir(Console& console, Platform& platform, std::string& installDir
 
 /// Runs the whole run: the interview, then the rendering of every file and directory, then one
 /// commit of them all. Returns the exit status. `answers` holds what the command line gave (the
-/// receiving URLs); the interview fills in the rest.
-int RunSetup(Console& console, Platform& platform, InstallAnswers answers = {});
+/// receiving URLs, the partner's certificate file); the interview fills in the rest. What is
+/// not asked and not given is read back from the installation's files, if there are any.
+int RunSetup(Console& console, Platform& platform, InstallAnswers answers = {},
+             const RunSettings& settings = {});
 
 /// The same with every answer given already (by an answer file): `taken`, one line per answer,
 /// is printed where the questions would be.
 int RunSetupAnswered(Console& console, Platform& platform, InstallAnswers answers,
-                     std::string_view taken);
+                     std::string_view taken, const RunSettings& settings = {});
+
+/// --show-answers: prints the answers the installation in the current directory was made with,
+/// as an answer file, and each problem found on standard error. Writes nothing. Returns
+/// kExitDone, kExitDataError when a value cannot be read back or the files disagree (what could
+/// be read is printed all the same), or kExitNoInstallation.
+int ShowAnswers(Console& console, Platform& platform);
