@@ -154,11 +154,13 @@ std::string UnknownArgument(std::string_view arg) {
 // Why `value` cannot be the value of the option `value_of`, or nothing.
 std::optional<std::string> RefuseValue(int value_of, const std::string& value) {
   if (value.empty()) return "The value is empty";
-  if (value_of == kTestServerUrl || value_of == kPartnerUrl) return RefuseReceivingUrl(value);
-  if (value_of == kPartnerCertificateFile) {
-    if (value.size() > kMaxAnswerLength) return "Longer than 199 characters";
-    return RefusePartnerCertFile(value);
+  // Held to the length of an answer, as in an answer file, so that --save-answers can keep them.
+  const bool url = value_of == kTestServerUrl || value_of == kPartnerUrl;
+  if ((url || value_of == kPartnerCertificateFile) && value.size() > kMaxAnswerLength) {
+    return "Longer than 199 characters";
   }
+  if (url) return RefuseReceivingUrl(value);
+  if (value_of == kPartnerCertificateFile) return RefusePartnerCertFile(value);
   return std::nullopt;
 }
 

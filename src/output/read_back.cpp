@@ -93,6 +93,7 @@ struct Field {
 Refusal RefuseAs2NameLine(std::string_view name) { return Piece(name, RefuseAs2Name); }
 Refusal RefuseCertNameLine(std::string_view name) { return Piece(name, RefuseCertName); }
 Refusal RefuseSubjectLine(std::string_view value) { return Piece(value, RefuseSubjectField); }
+Refusal RefuseUrlLine(std::string_view url) { return Piece(url, RefuseReceivingUrl); }
 
 // In the order of the answer file's keys. The common name is the AS2 name by another name.
 const Field kFields[] = {
@@ -108,8 +109,8 @@ const Field kFields[] = {
     {"stateCode", "state-code", &InstallAnswers::stateCode, RefuseStoredStateCode},
     {"city", "city", &InstallAnswers::city, RefuseSubjectLine},
     {"organization", "organization", &InstallAnswers::organization, RefuseSubjectLine},
-    {"TEST_SERVER_URL", "test-server-url", &InstallAnswers::testServerUrl, RefuseReceivingUrl},
-    {"PARTNER_URL", "partner-url", &InstallAnswers::partnerUrl, RefuseReceivingUrl},
+    {"TEST_SERVER_URL", "test-server-url", &InstallAnswers::testServerUrl, RefuseUrlLine},
+    {"PARTNER_URL", "partner-url", &InstallAnswers::partnerUrl, RefuseUrlLine},
     {"partnerCertificateFile", "partner-certificate-file", &InstallAnswers::partnerCertificateFile,
      RefuseStoredCertFile},
 };
