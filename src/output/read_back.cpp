@@ -142,6 +142,7 @@ class Collector {
       refusal = RefusePartnerCertName(read_back_.answers.testCertName, value.value);
     }
     if (refusal) {
+      refused_[index] = true;
       Problem(ReadBackProblem::Kind::kValue, file, value.line, field->key, *refusal);
       return;
     }
@@ -165,7 +166,8 @@ class Collector {
   // Each answer that no file gave, at the file that should have held it.
   void ReportMissing(const std::vector<std::string>& files_read) {
     for (size_t i = 0; i < std::size(kFields); ++i) {
-      if (!first_[i].file.empty()) continue;
+      // A value that was there but refused is reported as such already.
+      if (!first_[i].file.empty() || refused_[i]) continue;
       const Field& field = kFields[i];
       const std::string_view home = field.field == &InstallAnswers::stateCode ||
                                             field.field == &InstallAnswers::city ||
@@ -183,7 +185,13 @@ class Collector {
 
   void Problem(ReadBackProblem::Kind kind, const std::string& file, size_t line,
                std::string_view key, std::string what) {
-    read_back_.problems.push_back({kind, file, line, std::string(key), std::move(what)});
+    // A line that holds a value twice has it said once.
+    std::vector<ReadBackProblem>& problems = read_back_.problems;
+    if (!problems.empty() && problems.back().file == file && problems.back().line == line &&
+        problems.back().key == key && problems.back().what == what) {
+      return;
+    }
+    problems.push_back({kind, file, line, std::string(key), std::move(what)});
   }
 
  private:
@@ -194,6 +202,7 @@ class Collector {
   };
   ReadBack& read_back_;
   First first_[std::size(kFields)];
+  bool refused_[std::size(kFields)] = {};
 };
 
 std::string SlashPath(const RelativePath& path) {

@@ -160,7 +160,10 @@ TEST(ReadBackInstall, ReportsRefusedValuesAndFilesThatDisagree) {
     std::string from;
     std::string to;
   };
-  static const struct {
+  const std::string kSameCertificate =
+      "Each relationship needs its own certificate: the Tovak certificate name is not allowed "
+      "here, in any letter case\n";
+  const struct {
     const char* what;
     std::vector<Edit> edits;
     std::vector<std::string> problems;  // As FormatReadBackProblem prints them.
@@ -191,8 +194,10 @@ TEST(ReadBackInstall, ReportsRefusedValuesAndFilesThatDisagree) {
       {"the partner's certificate named as the test server's",
        {{"zarnagent.cfg", "ACME01-Rararar", "acme01-tovak"},
         {"workorder/exportkeys2.wo", "ACME01-Rararar", "acme01-tovak"}},
-       {},
-       {}},
+       {"zarnagent.cfg:27: partner-certificate: " + kSameCertificate,
+        "zarnagent.cfg:29: partner-certificate: " + kSameCertificate,
+        "workorder/exportkeys2.wo:5: partner-certificate: " + kSameCertificate},
+       {"zarnagent.cfg", "workorder/exportkeys2.wo"}},
       {"a missing work order",
        {{"workorder/test3.wo", "", ""}},
        {"workorder/test3.wo:0: file: Missing\n"},
@@ -216,12 +221,6 @@ TEST(ReadBackInstall, ReportsRefusedValuesAndFilesThatDisagree) {
     std::vector<std::string> problems;
     for (const ReadBackProblem& problem : read_back.problems) {
       problems.push_back(FormatReadBackProblem(problem));
-    }
-    if (std::string(row.what).starts_with("the partner's")) {
-      // Refused at every place it stands, and so never taken.
-      ASSERT_FALSE(problems.empty()) << row.what;
-      EXPECT_EQ("zarnagent.cfg:27: partner-certificate: ", problems[0].substr(0, 39)) << row.what;
-      continue;
     }
     EXPECT_EQ(row.problems, problems) << row.what;
     EXPECT_EQ(row.hand_edited, read_back.hand_edited) << row.what;
