@@ -33,7 +33,10 @@ std::string PathFromHere(Platform& platform, const std::string& dir) {
       !platform.CurrentDir(&here, kMaxPathLength).ok() || here.empty()) {
     return dir;
   }
-  return here.back() == Platform::kSeparator ? here + dir : here + Platform::kSeparator + dir;
+  std::string joined = here.back() == Platform::kSeparator ? here : here + Platform::kSeparator;
+  // Shown as the system shows a path: on Windows "new/agent" is "new\agent".
+  for (char c : dir) joined += c == '/' ? Platform::kSeparator : c;
+  return joined;
 }
 
 // --show-answers and --check: nothing is made for a look, and a directory that does not exist
