@@ -18,8 +18,6 @@ namespace {
 
 constexpr std::string_view kChecking = "\nChecking - ";
 constexpr std::string_view kAgentConfig = "zarnagent.cfg";
-constexpr std::string_view kNoInstallation =
-    "zarn-setup: no installation here: there is no zarnagent.cfg to read back\n";
 
 // The finding kinds, as the report names them.
 constexpr std::string_view kMissing = "missing";
@@ -82,7 +80,7 @@ int CheckInstall(Console& console, Platform& platform, bool diff, RunReport* giv
   }
   const ReadBack read_back = ReadBackInstall(platform);
   if (read_back.outcome == ReadBack::Outcome::kNoInstallation) {
-    console.PrintError(kNoInstallation);
+    console.PrintError(kNoInstallationHere);
     return kExitNoInstallation;
   }
   // zarnagent.cfg holds every answer; without them there is nothing to hold the rest against.

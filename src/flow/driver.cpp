@@ -98,7 +98,7 @@ int Commit(Console& console, Platform& platform, const InstallAnswers& answers,
            const ReadBack& current, const InstallSet& set, RunReport& report) {
   CommitResult result = platform.Commit(set, [&console] { console.PrintError(kWaiting); });
   ReportEntries(set, result.actions, report);
-  if (!result.backups.empty()) report.backup = EntryPath({result.backups.front()});
+  if (!result.backups.empty()) report.backup = result.backups.front();
   for (const Status& failure : result.failures) {
     console.PrintError("zarn-setup: " + failure.ToString() + "\n");
   }
@@ -271,8 +271,7 @@ int ShowAnswers(Console& console, Platform& platform, RunReport* report) {
   }
   const ReadBack read_back = ReadBackInstall(platform);
   if (read_back.outcome == ReadBack::Outcome::kNoInstallation) {
-    console.PrintError(
-        "zarn-setup: no installation here: there is no zarnagent.cfg to read back\n");
+    console.PrintError(kNoInstallationHere);
     return kExitNoInstallation;
   }
   std::string problems;

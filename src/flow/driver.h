@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "flow/run_report.h"
@@ -17,6 +18,10 @@ inline constexpr int kExitFindings = 3;     // --check: something is not as it s
 inline constexpr int kExitUsage = 64;       // A faulty command line.
 inline constexpr int kExitDataError = 65;   // A faulty answer file; nothing was written.
 inline constexpr int kExitNoInstallation = 66;  // --show-answers, --check: no zarnagent.cfg.
+
+/// Said by --show-answers and --check in a directory without zarnagent.cfg.
+inline constexpr std::string_view kNoInstallationHere =
+    "zarn-setup: no installation here: there is no zarnagent.cfg to read back\n";
 
 /// What a run is told beyond the answers.
 struct RunSettings {
