@@ -52,7 +52,7 @@ RunResult Check(const fs::path& base, std::vector<std::string> more_args = {}) {
 std::vector<std::string> FindingLines(const RunResult& run) {
   std::vector<std::string> lines;
   const std::string out = run.out;
-  size_t start = out.find('\n', 1) + 1;  // After "Checking - ...".
+  size_t start = out.find('\n', out.find("Checking - ")) + 1;
   while (start < out.size()) {
     size_t end = out.find('\n', start);
     std::string line = out.substr(start, end - start);
