@@ -292,6 +292,11 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     }
   }
   if (optind < argc) return fail(UnknownArgument(argv[optind]));
+  // --show-answers writes nothing: what would be written has no place beside it.
+  if (show_answers && (result.answersFile || result.saveAnswers || result.testServerUrl ||
+                       result.partnerUrl || result.partnerCertificateFile || result.dryRun)) {
+    return fail(TryHelp("--show-answers takes no other option but --directory and --json"));
+  }
   if (help || version) {
     result.action = help_first ? CommandLine::Action::kHelp : CommandLine::Action::kVersion;
     return result;

@@ -68,8 +68,23 @@ TEST(ParseCommandLine, ReadsOptionsAsGnuToolsDo) {
   }
 }
 
+TEST(ParseCommandLine, ReadsTheOptionsOfReadingBackAndSaving) {
+  CommandLine parsed = ParseCommandLine(std::vector<std::string_view>{
+      "--partner-certificate-file", "rararar-2026.cer", "--save-answers=site.txt"});
+  EXPECT_EQ(Action::kRun, parsed.action) << parsed.usageError;
+  EXPECT_EQ("rararar-2026.cer", parsed.partnerCertificateFile);
+  EXPECT_EQ("site.txt", parsed.saveAnswers);
+  parsed = ParseCommandLine(std::vector<std::string_view>{"-C", "/opt/agent", "--show-answers"});
+  EXPECT_EQ(Action::kShowAnswers, parsed.action) << parsed.usageError;
+  EXPECT_EQ("/opt/agent", parsed.directory);
+  // --help still wins, as over installing.
+  parsed = ParseCommandLine(std::vector<std::string_view>{"--show-answers", "--help"});
+  EXPECT_EQ(Action::kHelp, parsed.action);
+}
+
 // A fault anywhere makes the whole line a usage error, --help next to it included.
 TEST(ParseCommandLine, RefusesFaultsWithOneLine) {
+  static const std::string kLongUrl = "http://rar.example/" + std::string(181, 'p');
   static const struct {
     std::vector<std::string_view> args;
     std::string error;
@@ -95,6 +110,16 @@ TEST(ParseCommandLine, RefusesFaultsWithOneLine) {
        TryHelp("--test-server-url: Only an http:// or https:// URL is allowed")},
       {{"--partner-url", "http://rar.example/a b"},
        TryHelp("--partner-url: Blanks and control characters are not allowed")},
+      {{"--partner-url", kLongUrl}, TryHelp("--partner-url: Longer than 199 characters")},
+      {{"--partner-certificate-file=-rar.cer"},
+       TryHelp("--partner-certificate-file: A certificate file name may not begin with \"-\"")},
+      {{"--save-answers"}, TryHelp("option '--save-answers' needs a value")},
+      {{"--show-answers=x"}, Unknown("--show-answers=x")},
+      // --show-answers writes nothing, so what would be written has no place beside it.
+      {{"--show-answers", "--answers", "a.txt"},
+       TryHelp("--show-answers takes no other option but --directory and --json")},
+      {{"--partner-certificate-file", "r.cer", "--show-answers"},
+       TryHelp("--show-answers takes no other option but --directory and --json")},
   };
   for (const auto& row : kRows) {
     const CommandLine parsed = ParseCommandLine(row.args);

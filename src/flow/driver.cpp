@@ -214,10 +214,12 @@ int Run(Console& console, Platform& platform, InstallAnswers answers, const std:
   // What is never asked (the receiving URLs, the partner's certificate file) stays as the
   // installation has it, unless given anew. Whatever cannot be read back keeps its placeholder.
   const ReadBack current = settings.missingDir ? ReadBack{} : ReadBackInstall(platform);
-  if (!settings.testServerUrlGiven) answers.testServerUrl = current.answers.testServerUrl;
-  if (!settings.partnerUrlGiven) answers.partnerUrl = current.answers.partnerUrl;
-  if (!settings.partnerCertificateFileGiven) {
-    answers.partnerCertificateFile = current.answers.partnerCertificateFile;
+  if (current.outcome != ReadBack::Outcome::kNoInstallation) {
+    if (!settings.testServerUrlGiven) answers.testServerUrl = current.answers.testServerUrl;
+    if (!settings.partnerUrlGiven) answers.partnerUrl = current.answers.partnerUrl;
+    if (!settings.partnerCertificateFileGiven) {
+      answers.partnerCertificateFile = current.answers.partnerCertificateFile;
+    }
   }
   if (taken != nullptr) {
     console.Print(*taken);

@@ -7,6 +7,7 @@
 
 #include "console/string_console.h"
 #include "output/golden_files.h"
+#include "output/template_text.h"
 #include "platform/fake_platform.h"
 
 namespace {
@@ -116,6 +117,50 @@ TEST(RunSetup, SaysWhenAnEditedConfigurationIsKept) {
         kComplete;
     EXPECT_EQ(edited, second.output().find(kept) != std::string::npos) << edited;
     EXPECT_EQ(edited, platform.files.count("zarnagent.cfg.bak") == 1) << edited;
+  }
+}
+
+// What is never asked comes from the run (the command line or the answer file), else from the
+// installation's files, else the placeholders.
+TEST(RunSetup, KeepsTheInstallationsUrlsAndCertificateFileUnlessGiven) {
+  const std::string kKeptUrl = "https://tovak.example/as2";
+  const std::string kGivenUrl = "https://tovak2.example/as2";
+  static const struct {
+    bool given;
+    bool installed;
+    std::string url;  // Expected in zarnagent.cfg.
+    std::string cert_file;
+  } kRows[] = {
+      {false, true, kKeptUrl, "rar.cer"},
+      {true, true, kGivenUrl, "given.cer"},
+      {false, false, std::string(TEST_SERVER_URL), std::string(kPartnerCertFilePlaceholder)},
+  };
+  for (const auto& row : kRows) {
+    FakePlatform platform;
+    if (row.installed) {
+      StringConsole first(kAnswers);
+      InstallAnswers answers;
+      answers.testServerUrl = kKeptUrl;
+      answers.partnerCertificateFile = "rar.cer";
+      RunSettings given;
+      given.testServerUrlGiven = given.partnerCertificateFileGiven = true;
+      ASSERT_EQ(kExitDone, RunSetup(first, platform, answers, given));
+    }
+    StringConsole console(kAnswers);
+    InstallAnswers answers;
+    RunSettings settings;
+    if (row.given) {
+      answers.testServerUrl = kGivenUrl;
+      answers.partnerCertificateFile = "given.cer";
+      settings.testServerUrlGiven = settings.partnerCertificateFileGiven = true;
+    }
+    ASSERT_EQ(kExitDone, RunSetup(console, platform, answers, settings)) << console.errors();
+    const std::string& config = platform.files.at("zarnagent.cfg");
+    EXPECT_NE(std::string::npos, config.find(" " + row.url + " ")) << row.url;
+    EXPECT_NE(std::string::npos, config.find("J -fCpki\\" + row.cert_file + "</command>"))
+        << row.cert_file;
+    // The file replaced was this program's own: no backup.
+    EXPECT_EQ(0u, platform.files.count("zarnagent.cfg.bak")) << row.url;
   }
 }
 

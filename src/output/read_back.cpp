@@ -103,7 +103,7 @@ const Field kFields[] = {
     {"notifyAddress", "notification-address", &InstallAnswers::notifyAddress,
      RefuseStoredNotifyAddress},
     {"testCertName", "test-server-certificate", &InstallAnswers::testCertName, RefuseCertNameLine},
-    // Also held against the test server's certificate name, below.
+    // Also held against the test server's certificate name, once both are read.
     {"partnerCertName", "partner-certificate", &InstallAnswers::partnerCertName,
      RefuseCertNameLine},
     {"stateCode", "state-code", &InstallAnswers::stateCode, RefuseStoredStateCode},
@@ -138,9 +138,6 @@ class Collector {
     if (field == nullptr) return;
     Refusal refusal = field->rule(value.value);
     const size_t index = static_cast<size_t>(field - kFields);
-    if (!refusal && field->name == "partnerCertName" && !first_[index - 1].file.empty()) {
-      refusal = RefusePartnerCertName(read_back_.answers.testCertName, value.value);
-    }
     if (refusal) {
       refused_[index] = true;
       Problem(ReadBackProblem::Kind::kValue, file, value.line, field->key, *refusal);
@@ -163,6 +160,19 @@ class Collector {
     }
   }
 
+  // The partner's certificate name may not be the test server's, wherever each was read.
+  void CheckCertNamesDiffer() {
+    const size_t partner = FieldIndex(&InstallAnswers::partnerCertName);
+    const First& test = first_[FieldIndex(&InstallAnswers::testCertName)];
+    const First& first = first_[partner];
+    if (test.file.empty() || first.file.empty()) return;
+    if (Refusal refusal = RefusePartnerCertName(test.value, first.value)) {
+      Problem(ReadBackProblem::Kind::kValue, first.file, first.line, kFields[partner].key,
+              *refusal);
+      read_back_.answers.partnerCertName.clear();
+    }
+  }
+
   // Each answer that no file gave, at the file that should have held it.
   void ReportMissing(const std::vector<std::string>& files_read) {
     for (size_t i = 0; i < std::size(kFields); ++i) {
@@ -181,6 +191,12 @@ class Collector {
         Problem(ReadBackProblem::Kind::kValue, std::string(home), 0, field.key,
                 std::string(kNotFound));
     }
+  }
+
+  static size_t FieldIndex(std::string InstallAnswers::*field) {
+    size_t i = 0;
+    while (kFields[i].field != field) ++i;
+    return i;
   }
 
   void Problem(ReadBackProblem::Kind kind, const std::string& file, size_t line,
@@ -248,6 +264,7 @@ ReadBack ReadBackInstall(Platform& platform) {
     names_read.push_back(name);
     files.push_back({file_template, name, std::move(reading.contents)});
   }
+  collector.CheckCertNamesDiffer();
   collector.ReportMissing(names_read);
   read_back.answers.commonName = read_back.answers.as2Name;
 

@@ -194,9 +194,8 @@ TEST(ReadBackInstall, ReportsRefusedValuesAndFilesThatDisagree) {
       {"the partner's certificate named as the test server's",
        {{"zarnagent.cfg", "ACME01-Rararar", "acme01-tovak"},
         {"workorder/exportkeys2.wo", "ACME01-Rararar", "acme01-tovak"}},
-       {"zarnagent.cfg:27: partner-certificate: " + kSameCertificate,
-        "zarnagent.cfg:29: partner-certificate: " + kSameCertificate,
-        "workorder/exportkeys2.wo:5: partner-certificate: " + kSameCertificate},
+       // Said once, where it is first read.
+       {"zarnagent.cfg:27: partner-certificate: " + kSameCertificate},
        {"zarnagent.cfg", "workorder/exportkeys2.wo"}},
       {"a missing work order",
        {{"workorder/test3.wo", "", ""}},

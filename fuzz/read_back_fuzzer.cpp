@@ -1,0 +1,124 @@
+// Feeds arbitrary bytes to the reader of an installation as its thirteen files, and checks that
+// no value it gives is one the answer rules refuse: whatever another account wrote into the
+// files, a rerun takes from them only what an operator could have answered. An installation read
+// back whole and unedited must be the one its answers write, byte for byte.
+//
+// The input is the thirteen files in the order they are written, separated by kSeparator; a file
+// that is the single byte kMissingMark is not there, and missing trailing files are the standard
+// installation's. The seeds in fuzz/read_back_corpus are installations so cut.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "interview/answer_file.h"
+#include "output/read_back.h"
+#include "output/render.h"
+
+namespace {
+
+constexpr std::string_view kSeparator = "\n=====\n";
+constexpr std::string_view kMissingMark = "-";
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "FINDING: %s\n", what.c_str());
+  std::abort();
+}
+
+// The files on an imaginary disk; nothing is ever written.
+class FilesPlatform : public Platform {
+ public:
+  std::map<std::string, std::string> files;
+
+  Status CurrentDir(std::string* dir, size_t) override {
+    *dir = "/agent";
+    return Status::Ok();
+  }
+  Status OpenInstallDir() override { return Status::Ok(); }
+  CommitResult Commit(const InstallSet&, const std::function<void()>&) override { Fail("commit"); }
+  FileReading ReadInstallFile(const RelativePath& path, size_t max_size) override {
+    FileReading reading;
+    auto file = files.find(DisplayPath(path));
+    if (file == files.end()) {
+      reading.outcome = FileReading::Outcome::kMissing;
+    } else if (file->second.size() > max_size) {
+      reading.failure = Status::WithReason("cannot read", "File too large");
+    } else {
+      reading.outcome = FileReading::Outcome::kRead;
+      reading.contents = file->second;
+    }
+    return reading;
+  }
+  EntryInfo InspectInstallEntry(const RelativePath&) override { return {}; }
+  std::vector<std::string> ListLeftovers(const RelativePath&) override { return {}; }
+};
+
+InstallAnswers StandardAnswers() {
+  InstallAnswers answers;
+  answers.as2Name = "ACME01";
+  answers.externalAddress = "203.0.113.5:4080/";
+  answers.internalAddress = "192.168.1.20:4080/";
+  answers.notifyAddress = "http://192.168.1.20:4081/";
+  answers.testCertName = "ACME01-Tovak";
+  answers.partnerCertName = "ACME01-Rararar";
+  answers.commonName = "ACME01";
+  answers.stateCode = "TX";
+  answers.city = "Dallas";
+  answers.organization = "Acme";
+  return answers;
+}
+
+// Every answer the read-back gave must be one an answer file takes: its text, without the lines
+// of answers that were not read (left empty), holds no refused value.
+void CheckAccepted(const ReadBack& read_back) {
+  const std::string text = AnswerFileText(read_back.answers);
+  std::string given;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start + 1);
+    start = end + 1;
+    if (!line.ends_with(" = \n")) given += line;
+  }
+  for (const AnswerFileProblem& problem : ReadAnswerFile(given).problems) {
+    if (problem.what.starts_with("Missing")) continue;
+    Fail("read back a refused value: " + FormatProblem("answers", problem) + given);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  FilesPlatform platform;
+  const InstallSet standard = RenderInstall(StandardAnswers());
+  size_t file_index = 0;
+  for (const InstallEntry& entry : standard.entries) {
+    if (entry.kind != InstallEntry::Kind::kFile) continue;
+    std::string_view contents = entry.contents;
+    if (file_index++ == 0 || !input.empty()) {
+      const size_t end = input.find(kSeparator);
+      contents = input.substr(0, end);
+      input.remove_prefix(end == std::string_view::npos ? input.size() : end + kSeparator.size());
+    }
+    if (contents != kMissingMark) platform.files[Platform::DisplayPath(entry.path)] = contents;
+  }
+
+  const ReadBack read_back = ReadBackInstall(platform);
+  if (read_back.outcome == ReadBack::Outcome::kNoInstallation) {
+    if (platform.files.count("zarnagent.cfg") != 0) Fail("an installation not seen");
+    return 0;
+  }
+  CheckAccepted(read_back);
+  if (read_back.outcome == ReadBack::Outcome::kRead && read_back.hand_edited.empty()) {
+    for (const InstallEntry& entry : RenderInstall(read_back.answers).entries) {
+      if (entry.kind != InstallEntry::Kind::kFile) continue;
+      if (platform.files[Platform::DisplayPath(entry.path)] != entry.contents) {
+        Fail("read back whole, but writes another " + Platform::DisplayPath(entry.path));
+      }
+    }
+  }
+  return 0;
+}
