@@ -201,4 +201,15 @@ TEST(SaveAnswers, AnUnwritablePlaceIsSaidBeforeTheFirstQuestion) {
   EXPECT_FALSE(fs::exists(dir.path() / "zarnagent.cfg"));
 }
 
+// A failure to save after the last answer stops the run before anything is replaced.
+TEST(SaveAnswers, AFailureToSaveWritesNothing) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "saved" / "in-the-way");
+  RunResult run = RunWith(dir.path(), {"--save-answers", "saved"}, StandardAnswers());
+  EXPECT_EQ(2, run.status);
+  EXPECT_NE(std::string::npos, run.err.find("zarn-setup: the answers were not saved: ")) << run.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "zarnagent.cfg"));
+  EXPECT_EQ((std::vector<std::string>{"saved/", "saved/in-the-way/"}), ListTree(dir.path()));
+}
+
 }  // namespace

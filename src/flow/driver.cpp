@@ -214,6 +214,21 @@ int Run(Console& console, Platform& platform, InstallAnswers answers, const std:
   // What is never asked (the receiving URLs, the partner's certificate file) stays as the
   // installation has it, unless given anew. Whatever cannot be read back keeps its placeholder.
   const ReadBack current = settings.missingDir ? ReadBack{} : ReadBackInstall(platform);
+  // A kept value that stands in the files but is refused is said, as the placeholder takes its
+  // place. (A file that is not this program's at all gives no values to keep.)
+  for (const ReadBackProblem& problem : current.problems) {
+    const bool given =
+        (problem.key == "test-server-url" && settings.testServerUrlGiven) ||
+        (problem.key == "partner-url" && settings.partnerUrlGiven) ||
+        (problem.key == "partner-certificate-file" && settings.partnerCertificateFileGiven);
+    const bool kept = problem.key == "test-server-url" || problem.key == "partner-url" ||
+                      problem.key == "partner-certificate-file";
+    if (kept && !given && problem.kind == ReadBackProblem::Kind::kValue && problem.line != 0) {
+      std::string report = FormatReadBackProblem(problem);
+      report.pop_back();
+      console.PrintError("zarn-setup: " + report + "; the placeholder is written instead\n");
+    }
+  }
   if (current.outcome != ReadBack::Outcome::kNoInstallation) {
     if (!settings.testServerUrlGiven) answers.testServerUrl = current.answers.testServerUrl;
     if (!settings.partnerUrlGiven) answers.partnerUrl = current.answers.partnerUrl;

@@ -164,4 +164,24 @@ TEST(RunSetup, KeepsTheInstallationsUrlsAndCertificateFileUnlessGiven) {
   }
 }
 
+// A kept value the installation holds but the rules refuse is not kept, and the run says so.
+TEST(RunSetup, SaysWhenAKeptValueCannotBeReadBack) {
+  FakePlatform platform;
+  StringConsole first(kAnswers);
+  ASSERT_EQ(kExitDone, RunSetup(first, platform));
+  std::string& config = platform.files.at("zarnagent.cfg");
+  const std::string placeholder = " " + std::string(PARTNER_URL) + " ";
+  config.replace(config.find(placeholder), placeholder.size(), " ftp://rar.example/ ");
+
+  StringConsole console(kAnswers);
+  ASSERT_EQ(kExitDone, RunSetup(console, platform));
+  EXPECT_EQ(
+      "zarn-setup: zarnagent.cfg:23: partner-url: Only an http:// or https:// URL is allowed; "
+      "the placeholder is written instead\n",
+      console.errors());
+  EXPECT_NE(std::string::npos, platform.files.at("zarnagent.cfg").find(placeholder));
+  // The refused line was not the program's: the file is kept.
+  EXPECT_EQ(1u, platform.files.count("zarnagent.cfg.bak"));
+}
+
 }  // namespace

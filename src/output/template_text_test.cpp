@@ -50,3 +50,62 @@ TEST(FillTemplateDeathTest, AbortsOnANameWithNoValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reverse of FillTemplate: which lines a template line takes, and the values it gives.
+TEST(MatchTemplate, ReadsTheValuesOfALineItWouldWrite) {
+  constexpr std::string_view kPattern =
+      "<command>importkey {as2Name} {TEST_SERVER_AS2_ID} E -fCpki\\{testCertName}.cer</command>";
+  static const struct {
+    std::string line;
+    std::vector<std::string> values;  // Empty: the line does not fit.
+  } kRows[] = {
+      {"<command>importkey A1 TOVAKAS2TEST E -fCpki\\a.cer.b.cer</command>", {"A1", "a.cer.b"}},
+      // Values are taken as they stand; their rules are the reader's to apply.
+      {"<command>importkey  TOVAKAS2TEST E -fCpki\\.cer</command>", {"", ""}},
+      {"<command>importkey A1 TOVAKAS2TES E -fCpki\\a.cer</command>", {}},
+      {"<command>importkey A1 TOVAKAS2TEST E -fCpki\\a.cer</command> ", {}},
+      {"<command>importkey A1 TOVAKAS2TEST E -fCpki\\a.cer</command", {}},
+      {"#<command>importkey A1 TOVAKAS2TEST E -fCpki\\a.cer</command>", {}},
+  };
+  for (const auto& row : kRows) {
+    std::vector<MatchedValue> found;
+    const bool fits = MatchTemplate(kPattern, row.line, 7, found);
+    EXPECT_EQ(!row.values.empty(), fits) << row.line;
+    std::vector<std::string> values;
+    for (const MatchedValue& value : found) {
+      values.push_back(value.value);
+      EXPECT_EQ(7u, value.line);
+    }
+    EXPECT_EQ(row.values, values) << row.line;
+  }
+  std::vector<MatchedValue> found;
+  ASSERT_TRUE(MatchTemplate("#\t{testCertName}", "#\tT 2", 3, found));
+  EXPECT_EQ("testCertName", found.at(0).name);
+  EXPECT_EQ("T 2", found.at(0).value);  // A last value runs to the end of the line.
+}
+
+// Lines of the operator's between the template's are passed over; a line the template has
+// that is changed gives no values.
+TEST(FileTemplate, MatchPassesOverLinesItDoesNotWrite) {
+  const FileTemplate file{{"x.wo"}, {"<xml>", "", "#\t{city}", "<command>{as2Name}</command>"}};
+  InstallAnswers answers;
+  answers.city = "Dallas";
+  answers.as2Name = "ACME01";
+  const std::string written = file.Render(AnswerValues(answers));
+  EXPECT_EQ("<xml>\r\n\r\n#\tDallas\r\n<command>ACME01</command>\r\n", written);
+
+  std::vector<MatchedValue> found =
+      file.Match("<xml>\r\n# mine\r\n\r\n#\tDallas\r\nextra\r\n<command>ACME01</command>\r\n");
+  ASSERT_EQ(2u, found.size());
+  EXPECT_EQ("Dallas", found[0].value);
+  EXPECT_EQ(4u, found[0].line);
+  EXPECT_EQ("ACME01", found[1].value);
+  EXPECT_EQ(6u, found[1].line);
+  found = file.Match("<xml>\r\n\r\n#\tDallas\r\n<command>ACME01</commando>\r\n");
+  ASSERT_EQ(1u, found.size());
+  EXPECT_EQ("city", found[0].name);
+}
+
+}  // namespace
