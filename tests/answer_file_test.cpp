@@ -52,7 +52,7 @@ TEST(AnswerFile, GivesTheFilesOfTheEquivalentInterview) {
     EXPECT_EQ("", run.err);
     const std::string complete = "\n\n **** Configuration Complete **** \n\n";
     EXPECT_TRUE(run.out.starts_with(AsPrinted("\nInstalling in - " + ShownPath(agent) + "\n" +
-                                              kTaken + complete + "Next steps:\n")))
+                                              kTaken + complete + kCreatedFirst)))
         << run.out;
     ASSERT_EQ(ListTree(interviewed.path()), ListTree(agent));
     for (const std::string& entry : ListTree(agent)) {

@@ -13,3 +13,6 @@ inline std::string StandardAnswers(const std::string& as2_name = "ACME01") {
          "ACME01-Rararar\n"         // Trading-partner certificate name.
          "TX\nDallas\nAcme\n";      // State code, city, organisation.
 }
+
+// What a complete run in an empty directory prints first after its completion line.
+inline const std::string kCreatedFirst = "Files and directories:\n  created    zarnagent.cfg\n";

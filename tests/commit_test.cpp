@@ -106,7 +106,7 @@ TEST_F(Commit, ARunWaitsForAnotherThatHoldsTheDirectory) {
   EXPECT_EQ(0, run.status);
   EXPECT_EQ("zarn-setup: a process holds the lock on this directory; waiting for it to finish\n",
             run.err);
-  EXPECT_NE(std::string::npos, run.out.find(kComplete + "Next steps:"));
+  EXPECT_NE(std::string::npos, run.out.find(kComplete + kCreatedFirst));
   EXPECT_FALSE(fs::exists(dir.path() / ".zarn-setup.lock"));
 }
 
@@ -119,7 +119,7 @@ TEST_F(Commit, AReaderHoldingALockDoesNotDelayARun) {
   close(dir_fd);
   EXPECT_EQ(0, run.status);
   EXPECT_EQ("", run.err);
-  EXPECT_NE(std::string::npos, run.out.find(kComplete + "Next steps:"));
+  EXPECT_NE(std::string::npos, run.out.find(kComplete + kCreatedFirst));
 }
 
 // Any signal that ends the process, at any moment, leaves the old set or the new set whole, and no

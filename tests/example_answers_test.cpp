@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "answers.h"
 #include "program_runner.h"
 
 namespace fs = std::filesystem;
@@ -33,7 +34,7 @@ TEST(ExampleAnswers, ConfigureAFreshDirectory) {
   EXPECT_NE(std::string::npos, run.out.find(AsPrinted("\norganization = AcmeWidgets\n")))
       << run.out;
   const std::string complete = "\n\n **** Configuration Complete **** \n\n";
-  EXPECT_NE(std::string::npos, run.out.find(AsPrinted(complete + "Next steps:\n"))) << run.out;
+  EXPECT_NE(std::string::npos, run.out.find(AsPrinted(complete + kCreatedFirst))) << run.out;
 
   const std::vector<std::string> expected_tree = {
       "SendToTovakServer.cfg",

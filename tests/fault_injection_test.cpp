@@ -302,7 +302,7 @@ TEST(FaultInjection, StandardInputIsWaitedForOrItsErrorReported) {
   slow.trickled_input = true;
   RunResult run = RunProgram(trickled.path(), slow);
   EXPECT_EQ(0, run.status) << run.err;
-  EXPECT_NE(std::string::npos, run.out.find(kComplete + "Next steps:"));
+  EXPECT_NE(std::string::npos, run.out.find(kComplete + kCreatedFirst));
 
   TempDir unreadable;
   RunOptions directory;

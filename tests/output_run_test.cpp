@@ -54,7 +54,7 @@ TEST(OutputRun, StandardAnswersGiveTheGoldenFiles) {
   TempDir dir;
   RunResult run = RunProgram(dir.path(), StandardAnswers());
   EXPECT_EQ(0, run.status) << run.err;
-  EXPECT_NE(std::string::npos, run.out.find(AsPrinted(kComplete + "Next steps:\n")));
+  EXPECT_NE(std::string::npos, run.out.find(AsPrinted(kComplete + kCreatedFirst)));
   for (const std::string& file : OutputFiles()) {
     EXPECT_EQ(ReadFixture("standard/" + file), ReadFile(dir.path() / file)) << file;
   }
@@ -113,7 +113,7 @@ TEST(OutputRun, InstallDirectoryOf199And200Bytes) {
       EXPECT_FALSE(run.out.starts_with(AsPrinted("\nInstalling in"))) << run.out;
       EXPECT_EQ(AsPrinted("_getcwd error: Numerical result out of range\n"), run.err);
     }
-    EXPECT_NE(std::string::npos, run.out.find(AsPrinted(kComplete + "Next steps:\n")));
+    EXPECT_NE(std::string::npos, run.out.find(AsPrinted(kComplete + kCreatedFirst)));
     EXPECT_EQ(FullTree(), ListTree(path));
     for (size_t i = 0; i < top_level.size(); ++i) {
       EXPECT_EQ(at_root_before[i], fs::exists("/" + top_level[i])) << top_level[i];

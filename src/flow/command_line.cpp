@@ -90,8 +90,11 @@ enum LongOnly : int {
   kAnswers,
   kTestServerUrl,
   kPartnerUrl,
+  kDiff,
+  kJson,
 };
 constexpr int kDirectory = 'C';
+constexpr int kDryRun = 'n';
 constexpr int kShortHelp = 'h';
 
 constexpr option kOptions[] = {
@@ -99,6 +102,9 @@ constexpr option kOptions[] = {
     {"answers", required_argument, nullptr, kAnswers},
     {"test-server-url", required_argument, nullptr, kTestServerUrl},
     {"partner-url", required_argument, nullptr, kPartnerUrl},
+    {"dry-run", no_argument, nullptr, kDryRun},
+    {"diff", no_argument, nullptr, kDiff},
+    {"json", no_argument, nullptr, kJson},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -107,7 +113,7 @@ constexpr option kOptions[] = {
 // system's word for help (kHelpAlias) is taken where it stands and none after "--". The ":"
 // makes a missing value its own return, and keeps getopt_long quiet: the messages are this
 // program's, on its console.
-constexpr const char* kShortOptions = "-:C:h";
+constexpr const char* kShortOptions = "-:C:hn";
 constexpr int kOperand = 1;
 
 std::string LongName(int value) {
@@ -124,6 +130,16 @@ std::string TryHelp(const std::string& what) {
 bool TakesNoValue(int value) {
   for (const option& known : kOptions) {
     if (known.name != nullptr && known.val == value) return known.has_arg == no_argument;
+  }
+  return false;
+}
+
+// Whether `args` hold --json (or a beginning of it) before any "--", as getopt_long would take
+// it: read even when the command line is faulty, so that the fault is reported as asked.
+bool AsksForJson(std::span<const std::string_view> args) {
+  for (std::string_view arg : args) {
+    if (arg == "--") break;
+    if (arg.size() > 2 && std::string_view("--json").starts_with(arg)) return true;
   }
   return false;
 }
@@ -151,9 +167,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   const int argc = static_cast<int>(storage.size());
 
   CommandLine result;
-  auto fail = [&result](std::string message) {
+  auto fail = [&result, args](std::string message) {
     result.action = CommandLine::Action::kUsageError;
     result.usageError = std::move(message);
+    result.json = AsksForJson(args);
     return result;
   };
   bool help = false;
@@ -187,6 +204,15 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
       case kVersion:
         version = true;
         break;
+      case kDryRun:
+        result.dryRun = true;
+        break;
+      case kDiff:
+        result.diff = true;
+        break;
+      case kJson:
+        result.json = true;
+        break;
       default: {
         std::string value = optarg;
         if (std::optional<std::string> why = RefuseValue(found, value)) {
@@ -212,6 +238,12 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   if (optind < argc) return fail(UnknownArgument(argv[optind]));
   if (help || version) {
     result.action = help_first ? CommandLine::Action::kHelp : CommandLine::Action::kVersion;
+    return result;
+  }
+  if (result.diff && !result.dryRun) return fail(TryHelp("--diff needs --dry-run"));
+  // A report for programs has no room for a dialogue with a person.
+  if (result.json && !result.answersFile) {
+    return fail(TryHelp("--json needs --answers: the interview is a dialogue"));
   }
   return result;
 }

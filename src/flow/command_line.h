@@ -24,6 +24,11 @@ struct CommandLine {
   std::optional<std::string> answersFile;    // --answers: "-" is standard input.
   std::optional<std::string> testServerUrl;  // --test-server-url, checked.
   std::optional<std::string> partnerUrl;     // --partner-url, checked.
+  bool dryRun = false;                       // --dry-run, -n: plan, change nothing.
+  bool diff = false;                         // --diff: with --dry-run, show the changes.
+  /// --json: standard output is one JSON object. Also set for a usage error when the arguments
+  /// ask for it, so that the error is reported in that form too.
+  bool json = false;
 };
 
 /// Parses the arguments (the program name left out) as GNU tools do: options and operands in

@@ -103,6 +103,43 @@ TEST(ParseCommandLine, RefusesFaultsWithOneLine) {
   }
 }
 
+// The switches of a run that plans or reports, and the runs they need.
+TEST(ParseCommandLine, PlanAndReportSwitches) {
+  static const struct {
+    std::vector<std::string_view> args;
+    bool dry_run;
+    bool diff;
+    bool json;
+    std::string error;
+  } kRows[] = {
+      {{"-n"}, true, false, false, ""},
+      {{"--dry-run", "--diff"}, true, true, false, ""},
+      {{"--dr", "--dif"}, true, true, false, ""},
+      {{"--json", "--answers", "-"}, false, false, true, ""},
+      {{"-n", "--json", "--answers=a", "--diff"}, true, true, true, ""},
+      {{"--help", "--json"}, false, false, true, ""},  // Help is printed as ever.
+      {{"--diff"}, false, true, false, TryHelp("--diff needs --dry-run")},
+      {{"--json", "-n"},
+       true,
+       false,
+       true,
+       TryHelp("--json needs --answers: the interview is a dialogue")},
+      {{"--jso", "--x"}, false, false, true, Unknown("--x")},
+      {{"--x", "--json"}, false, false, true, Unknown("--x")},
+      {{"--x", "--", "--json"}, false, false, false, Unknown("--x")},
+      {{"-nx"}, true, false, false, Unknown("-x")},
+      {{"--d"}, false, false, false, Unknown("--d")},  // --directory, --dry-run or --diff.
+  };
+  for (const auto& row : kRows) {
+    const CommandLine parsed = ParseCommandLine(row.args);
+    EXPECT_EQ(row.error, parsed.usageError) << Shown(row.args);
+    EXPECT_EQ(row.json, parsed.json) << Shown(row.args);
+    if (!row.error.empty()) continue;
+    EXPECT_EQ(row.dry_run, parsed.dryRun) << Shown(row.args);
+    EXPECT_EQ(row.diff, parsed.diff) << Shown(row.args);
+  }
+}
+
 // "/?" asks for help on Windows, as there; elsewhere it is an operand like any other.
 TEST(ParseCommandLine, TakesTheWindowsWordForHelpOnWindowsOnly) {
   const bool windows = Platform::kSeparator == '\\';

@@ -54,7 +54,9 @@ TEST(RunSetup, AsksEverythingThenCommitsOnce) {
     EXPECT_EQ(1, platform.commits);
     EXPECT_EQ(row.errors, console.errors());
     EXPECT_EQ("", console.unread());
-    EXPECT_NE(std::string::npos, console.output().find(kComplete + "Next steps:\n"));
+    EXPECT_NE(
+        std::string::npos,
+        console.output().find(kComplete + "Files and directories:\n  created    zarnagent.cfg\n"));
     EXPECT_EQ(row.errors.empty(),
               console.output().starts_with("\nInstalling in - " + row.current_dir + "\n"));
   }

@@ -7,11 +7,19 @@
 #include "output/trading_identities.h"
 #include "platform/platform.h"
 
-std::string NextSteps(const InstallAnswers& answers) {
-  auto path = [&dir = answers.installDir](const std::string& name) {
-    if (dir.empty()) return name;
-    return dir.back() == Platform::kSeparator ? dir + name : dir + Platform::kSeparator + name;
-  };
+namespace {
+
+// `name` below the installation directory.
+std::string InstallPath(const InstallAnswers& answers, const std::string& name) {
+  const std::string& dir = answers.installDir;
+  if (dir.empty()) return name;
+  return dir.back() == Platform::kSeparator ? dir + name : dir + Platform::kSeparator + name;
+}
+
+}  // namespace
+
+std::vector<std::string> NextStepList(const InstallAnswers& answers) {
+  auto path = [&answers](const std::string& name) { return InstallPath(answers, name); };
   const std::string pki = path("pki");
 
   // The operator's own certificate and key files are the agent's to make, by the work orders;
@@ -42,7 +50,12 @@ std::string NextSteps(const InstallAnswers& answers) {
     if (partner_placeholder) step += row("Rar-Arar           ", PARTNER_URL, "--partner-url");
     steps.push_back(step);
   }
+  return steps;
+}
 
+std::string NextSteps(const InstallAnswers& answers) {
+  auto path = [&answers](const std::string& name) { return InstallPath(answers, name); };
+  const std::vector<std::string> steps = NextStepList(answers);
   std::string text = "Next steps:\n";
   for (size_t i = 0; i < steps.size(); ++i) {
     text += ' ';

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "output/install_answers.h"
 
@@ -9,3 +10,7 @@
 /// key files into "pki", the pairing file to the test server's operators, the stand-in for
 /// Rar-Arar's certificate, and each receiving URL that is still the placeholder.
 std::string NextSteps(const InstallAnswers& answers);
+
+/// The same steps, one a string, as NextSteps prints them but without their numbers: a step
+/// that takes more than a line holds its line feeds and the indentation of its later lines.
+std::vector<std::string> NextStepList(const InstallAnswers& answers);

@@ -229,3 +229,34 @@ std::string FormatProblem(std::string_view file_name, const AnswerFileProblem& p
   return std::string(file_name) + ":" + std::to_string(problem.line) + ": " + problem.key + ": " +
          problem.what + "\n";
 }
+
+std::vector<std::pair<std::string, std::string>> AnswerFileValues(const InstallAnswers& answers) {
+  // The addresses are stored as "address:port/".
+  auto address = [](std::string_view stored) {
+    if (stored.ends_with('/')) stored.remove_suffix(1);
+    return std::string(stored);
+  };
+  std::string notify = address(answers.notifyAddress);
+  if (std::string_view(notify).starts_with("mailto:")) {
+    notify.erase(0, 7);
+  } else if (std::string_view(notify).starts_with("http://") &&
+             LooksLikeIpAddress(notify.substr(7, notify.rfind(':') - 7))) {
+    notify.erase(0, 7);  // The IP form, which is written with "http://" in any case.
+  }
+  std::vector<std::pair<std::string, std::string>> values = {
+      {"as2-name", answers.as2Name},
+      {"external-address", address(answers.externalAddress)},
+      {"internal-address", address(answers.internalAddress)},
+      {"notification-address", notify},
+      {"test-server-certificate", answers.testCertName},
+      {"partner-certificate", answers.partnerCertName},
+      {"state-code", answers.stateCode},
+      {"city", answers.city},
+      {"organization", answers.organization},
+  };
+  if (answers.testServerUrl != TEST_SERVER_URL) {
+    values.emplace_back("test-server-url", answers.testServerUrl);
+  }
+  if (answers.partnerUrl != PARTNER_URL) values.emplace_back("partner-url", answers.partnerUrl);
+  return values;
+}

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "output/install_answers.h"
@@ -47,6 +48,11 @@ inline constexpr std::string_view kAnswerKeys[] = {
 ///                                       port, or an e-mail address
 /// Unknown, repeated and missing keys and refused values are all reported, not just the first.
 AnswerFile ReadAnswerFile(std::string_view text);
+
+/// The answers as an answer file holds them, one (key, value) pair a key in the order of
+/// kAnswerKeys; the receiving URLs only where they are not the placeholders. ReadAnswerFile of
+/// these lines gives the same answers.
+std::vector<std::pair<std::string, std::string>> AnswerFileValues(const InstallAnswers& answers);
 
 /// "FILE:LINE: key: what\n", the form compilers use, so editors can jump to it.
 std::string FormatProblem(std::string_view file_name, const AnswerFileProblem& problem);

@@ -128,6 +128,7 @@ EntryInfo FileSystemPlatform::InspectInstallEntry(const RelativePath& path) {
     default:
       info.kind = EntryInfo::Kind::kOther;
   }
+  info.link = stat.type == EntryStat::Type::kLink;
   info.others_may_write = stat.others_may_write;
   return info;
 }

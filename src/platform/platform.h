@@ -51,6 +51,8 @@ struct FileReading {
 struct EntryInfo {
   enum class Kind { kMissing, kDirectory, kFile, kOther };  // kOther: a link, a FIFO, ...
   Kind kind = Kind::kMissing;
+  /// kOther is a symbolic link.
+  bool link = false;
   /// Users other than its owner may write it (group or others); false where it cannot be told.
   bool others_may_write = false;
 };

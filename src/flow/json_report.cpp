@@ -1,0 +1,82 @@
+#include "flow/json_report.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// Keeps keys in the order they are set: the order a reader expects them in.
+using json = nlohmann::ordered_json;
+
+std::string_view ActionName(EntryAction action) {
+  switch (action) {
+    case EntryAction::kCreate:
+      return "create";
+    case EntryAction::kReplace:
+      return "replace";
+    case EntryAction::kUnchanged:
+      break;
+  }
+  return "unchanged";
+}
+
+// A step as printed, its wrapped lines joined by one space and their indentation dropped, its
+// final line feed left out.
+std::string OneLine(const std::string& step) {
+  std::string line;
+  size_t start = 0;
+  while (start < step.size()) {
+    size_t end = step.find('\n', start);
+    if (end == std::string::npos) end = step.size();
+    std::string_view part(step.data() + start, end - start);
+    part.remove_prefix(std::min(part.find_first_not_of(' '), part.size()));
+    if (!part.empty()) {
+      if (!line.empty()) line += ' ';
+      line += part;
+    }
+    start = end + 1;
+  }
+  return line;
+}
+
+json Optional(const std::optional<std::string>& value) {
+  return value ? json(*value) : json(nullptr);
+}
+
+}  // namespace
+
+std::string JsonReport(const RunReport& report) {
+  json files = json::array();
+  json directories = json::array();
+  for (const RunReport::Entry& entry : report.entries) {
+    json item = {{"path", entry.path}, {"action", ActionName(entry.action)}};
+    if (entry.diff) item["diff"] = *entry.diff;
+    (entry.directory ? directories : files).push_back(std::move(item));
+  }
+  json findings = json::array();
+  for (const RunReport::Finding& finding : report.findings) {
+    findings.push_back(
+        {{"path", finding.path}, {"kind", finding.kind}, {"message", finding.message}});
+  }
+  json answers = nullptr;
+  if (report.answers) {
+    answers = json::object();
+    for (const auto& [key, value] : *report.answers) answers[key] = value;
+  }
+  json next_steps = json::array();
+  for (const std::string& step : report.next_steps) next_steps.push_back(OneLine(step));
+
+  json object;
+  object["directory"] = Optional(report.directory);
+  object["status"] = report.status;
+  object["changed"] = report.changed;
+  object["files"] = std::move(files);
+  object["directories"] = std::move(directories);
+  object["backup"] = Optional(report.backup);
+  object["findings"] = std::move(findings);
+  object["answers"] = std::move(answers);
+  object["next_steps"] = std::move(next_steps);
+  object["errors"] = report.errors;
+  // Bytes that are not UTF-8 (a directory name, a hand-edited file in a diff) are replaced
+  // rather than ending the run: the report stays valid JSON.
+  return object.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}

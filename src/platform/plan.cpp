@@ -1,0 +1,70 @@
+#include "platform/plan.h"
+
+#include <cerrno>
+
+namespace {
+
+// Larger than any file of the set; a larger file would be replaced, but is not shown.
+constexpr size_t kMaxPlannedRead = 1 << 20;
+
+Status Failed(const std::string& what, const RelativePath& path, const std::string& reason) {
+  return Status::WithReason(what + " '" + Platform::DisplayPath(path) + "'", reason);
+}
+
+}  // namespace
+
+InstallPlan PlanInstallSet(Platform& platform, const InstallSet& set) {
+  InstallPlan plan;
+  const std::string too_large = Status::IoError("", EFBIG).reason();
+  for (const InstallEntry& entry : set.entries) {
+    EntryAction action = EntryAction::kUnchanged;
+    std::optional<std::string> old;
+    if (entry.kind == InstallEntry::Kind::kDirectory) {
+      const EntryInfo info = platform.InspectInstallEntry(entry.path);
+      if (info.kind == EntryInfo::Kind::kMissing) {
+        action = EntryAction::kCreate;
+      } else if (info.kind != EntryInfo::Kind::kDirectory && set.HoldsEntriesBelow(entry.path)) {
+        // One that only needs to exist may be a link to a directory elsewhere.
+        plan.failures.push_back(info.link
+                                    ? Failed("cannot create directory", entry.path,
+                                             "Is a symbolic link, which is not followed")
+                                    : Status::IoError("cannot create directory '" +
+                                                          Platform::DisplayPath(entry.path) + "'",
+                                                      ENOTDIR));
+      }
+    } else {
+      FileReading reading = platform.ReadInstallFile(entry.path, kMaxPlannedRead);
+      switch (reading.outcome) {
+        case FileReading::Outcome::kMissing:
+          action = EntryAction::kCreate;
+          old.emplace();
+          break;
+        case FileReading::Outcome::kRead:
+          if (reading.contents != entry.contents) action = EntryAction::kReplace;
+          old = std::move(reading.contents);
+          break;
+        case FileReading::Outcome::kFailed:
+          if (reading.failure.reason() == too_large) {
+            action = EntryAction::kReplace;
+          } else {
+            plan.failures.push_back(Failed("cannot write", entry.path, reading.failure.reason()));
+          }
+          break;
+      }
+    }
+    plan.actions.push_back(action);
+    plan.old_contents.push_back(std::move(old));
+  }
+  return plan;
+}
+
+InstallPlan PlanNewInstallSet(const InstallSet& set) {
+  InstallPlan plan;
+  for (const InstallEntry& entry : set.entries) {
+    plan.actions.push_back(EntryAction::kCreate);
+    plan.old_contents.push_back(entry.kind == InstallEntry::Kind::kFile
+                                    ? std::optional<std::string>(std::string())
+                                    : std::nullopt);
+  }
+  return plan;
+}

@@ -1,0 +1,209 @@
+// --json: standard output is one JSON object, whatever the run's outcome, with every key of the
+// report always there; standard error says what it says without it. Parsed here by a real JSON
+// parser, as a configuration-management tool would.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "answers.h"
+#include "program_runner.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+const std::string kStandardFile =
+    "as2-name = ACME01\n"
+    "external-address = 203.0.113.5:4080\n"
+    "internal-address = 192.168.1.20:4080\n"
+    "notification-address = ops@acme.example\n"
+    "test-server-certificate = ACME01-Tovak\n"
+    "partner-certificate = ACME01-Rararar\n"
+    "state-code = TX\n"
+    "city = Dallas\n"
+    "organization = Acme\n";
+
+const char* const kKeys[] = {"directory", "status",   "changed", "files",      "directories",
+                             "backup",    "findings", "answers", "next_steps", "errors"};
+
+// Standard output as the one JSON object it must be, and nothing after it but a line feed.
+json Report(const RunResult& run) {
+  EXPECT_TRUE(run.out.ends_with(AsPrinted("}\n"))) << run.out;
+  json report = json::parse(run.out);  // Throws on anything but exactly one JSON value.
+  EXPECT_TRUE(report.is_object());
+  for (const char* key : kKeys) EXPECT_TRUE(report.contains(key)) << key;
+  EXPECT_EQ(run.status, report["status"]);
+  return report;
+}
+
+// The actions of a list of entries, by path.
+std::map<std::string, std::string> Actions(const json& entries) {
+  std::map<std::string, std::string> actions;
+  for (const json& entry : entries) actions[entry["path"]] = entry["action"];
+  return actions;
+}
+
+RunResult RunJson(const fs::path& base, const std::string& answers,
+                  std::vector<std::string> more_args = {}) {
+  WriteFile(base / "site.txt", answers);
+  RunOptions options;
+  options.args = {"--json", "--answers", "site.txt", "-C", "agent"};
+  options.args.insert(options.args.end(), more_args.begin(), more_args.end());
+  return RunProgram(base, options);
+}
+
+// A first run, a rerun, dry runs before and after: status, changed and each entry's action.
+TEST(JsonReport, RunsAndDryRunsSayWhatChanged) {
+  TempDir base;
+  const std::string agent = ShownPath(base.path() / "agent");
+  static const struct {
+    std::vector<std::string> args;
+    int status;
+    bool changed;
+    const char* action;  // Of every entry.
+  } kRows[] = {
+      {{"--dry-run"}, 3, true, "create"},
+      {{}, 0, true, "create"},
+      {{}, 0, false, "unchanged"},
+      {{"-n"}, 0, false, "unchanged"},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(testing::PrintToString(row.args) + " " + row.action);
+    RunResult run = RunJson(base.path(), kStandardFile, row.args);
+    ASSERT_EQ(row.status, run.status) << run.err;
+    EXPECT_EQ("", run.err);
+    json report = Report(run);
+    EXPECT_EQ(agent, report["directory"]);
+    EXPECT_EQ(row.changed, report["changed"]);
+    ASSERT_EQ(13u, report["files"].size());
+    ASSERT_EQ(12u, report["directories"].size());
+    EXPECT_EQ("zarnagent.cfg", report["files"][0]["path"]);
+    EXPECT_EQ("SendToTovakServer.cfg", report["files"][1]["path"]);
+    EXPECT_EQ("workorder/test1.wo", report["files"][2]["path"]);
+    EXPECT_EQ("inbox/ACME01", report["directories"][6]["path"]);
+    for (const json& entry : report["files"]) {
+      EXPECT_EQ(row.action, entry["action"]) << entry;
+      EXPECT_FALSE(entry.contains("diff")) << entry;
+    }
+    for (const json& entry : report["directories"]) EXPECT_EQ(row.action, entry["action"]);
+    EXPECT_EQ(nullptr, report["backup"]);
+    EXPECT_EQ(json::array(), report["findings"]);
+    EXPECT_EQ(json::array(), report["errors"]);
+    EXPECT_EQ("ops@acme.example", report["answers"]["notification-address"]);
+    EXPECT_EQ("203.0.113.5:4080", report["answers"]["external-address"]);
+    EXPECT_EQ(9u, report["answers"].size());
+    if (row.args.empty()) {
+      ASSERT_EQ(4u, report["next_steps"].size());
+      EXPECT_EQ("Send " + ShownPath(base.path() / "agent" / "SendToTovakServer.cfg") +
+                    " to the Tovak test server's operators.",
+                report["next_steps"][1]);
+      EXPECT_EQ(
+          "Get the Tovak test server's certificate, TOVAKAS2TEST.cer, from its operators "
+          "and place it in " +
+              ShownPath(base.path() / "agent" / "pki") + ".",
+          report["next_steps"][0]);
+    } else {
+      EXPECT_EQ(json::array(), report["next_steps"]);
+    }
+  }
+}
+
+// A changed answer replaces the files it touches; a hand-edited configuration is kept, and the
+// backup named. The answers come from standard input.
+TEST(JsonReport, ReplacedFilesAndTheBackup) {
+  TempDir base;
+  ASSERT_EQ(0, RunJson(base.path(), kStandardFile).status);
+  const fs::path config = base.path() / "agent" / "zarnagent.cfg";
+  WriteFile(config, ReadFile(config) + "<command>set -tr600s</command>\r\n");
+  RunOptions options;
+  options.args = {
+      "--json", "--answers", "-", "-C", "agent", "--test-server-url", "https://tovak.example/as2"};
+  options.input = kStandardFile;
+  RunResult run = RunProgram(base.path(), options);
+  ASSERT_EQ(0, run.status) << run.err;
+  json report = Report(run);
+  EXPECT_TRUE(report["changed"]);
+  EXPECT_EQ("zarnagent.cfg.bak", report["backup"]);
+  const auto actions = Actions(report["files"]);
+  EXPECT_EQ("replace", actions.at("zarnagent.cfg"));
+  EXPECT_EQ("replace", actions.at("SendToTovakServer.cfg"));
+  EXPECT_EQ("unchanged", actions.at("workorder/test1.wo"));
+  EXPECT_EQ("https://tovak.example/as2", report["answers"]["test-server-url"]);
+  EXPECT_FALSE(report["answers"].contains("partner-url"));
+  // The test server's URL is no placeholder now; the partner's still is.
+  ASSERT_EQ(4u, report["next_steps"].size());
+  const std::string urls = report["next_steps"][3];
+  EXPECT_EQ(std::string::npos, urls.find("--test-server-url")) << urls;
+  EXPECT_NE(std::string::npos, urls.find("--partner-url")) << urls;
+}
+
+// With --diff, each file that would change has its diff, labelled with its path; no other has.
+TEST(JsonReport, DiffsOfTheFilesThatWouldChange) {
+  TempDir base;
+  ASSERT_EQ(0, RunJson(base.path(), kStandardFile).status);
+  std::string changed = kStandardFile;
+  changed.replace(changed.find("Dallas"), 6, "Austin");
+  RunResult run = RunJson(base.path(), changed, {"--dry-run", "--diff"});
+  ASSERT_EQ(3, run.status) << run.err;
+  json report = Report(run);
+  size_t diffs = 0;
+  for (const json& file : report["files"]) {
+    const std::string path = file["path"];
+    EXPECT_EQ(file["action"] == "replace", file.contains("diff")) << path;
+    if (!file.contains("diff")) continue;
+    ++diffs;
+    const std::string diff = file["diff"];
+    EXPECT_EQ(0u, diff.rfind("--- " + path + "\n+++ " + path + "\n@@ -", 0)) << diff;
+    EXPECT_NE(std::string::npos, diff.find("L=Dallas;")) << diff;
+    EXPECT_NE(std::string::npos, diff.find("L=Austin;")) << diff;
+  }
+  EXPECT_GT(diffs, 0u);
+  for (const json& dir : report["directories"]) EXPECT_FALSE(dir.contains("diff"));
+}
+
+// Failures are reported as JSON too, with standard error's lines as the errors, and nothing
+// changed.
+TEST(JsonReport, FailuresCarryTheirErrors) {
+  TempDir base;
+  RunResult faulty = RunJson(base.path(), "as2-name = ACME01\ncity = New York\n");
+  EXPECT_EQ(65, faulty.status);
+  json report = Report(faulty);
+  EXPECT_FALSE(report["changed"]);
+  EXPECT_EQ(nullptr, report["directory"]);
+  EXPECT_EQ(nullptr, report["answers"]);
+  EXPECT_EQ(json::array(), report["files"]);
+  ASSERT_GE(report["errors"].size(), 2u);
+  EXPECT_EQ(std::string(report["errors"][0]).rfind("site.txt:2: city: ", 0), 0u)
+      << report["errors"];
+  std::string err_lines;
+  for (const json& line : report["errors"]) err_lines += std::string(line) + "\n";
+  EXPECT_EQ(AsPrinted(err_lines), faulty.err);
+  EXPECT_EQ(std::vector<std::string>{"site.txt"}, ListTree(base.path()));
+
+  static const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } kUsageRows[] = {
+      {{"--json"},
+       "zarn-setup: --json needs --answers: the interview is a dialogue; try "
+       "'zarn-setup --help'"},
+      {{"--json", "-n"},
+       "zarn-setup: --json needs --answers: the interview is a dialogue; try "
+       "'zarn-setup --help'"},
+      {{"--js", "--bogus"}, "zarn-setup: unknown argument '--bogus'; try 'zarn-setup --help'"},
+  };
+  for (const auto& row : kUsageRows) {
+    RunOptions options;
+    options.args = row.args;
+    options.input = StandardAnswers();
+    RunResult run = RunProgram(base.path(), options);
+    EXPECT_EQ(64, run.status);
+    json usage = Report(run);
+    EXPECT_EQ(json::array({row.error}), usage["errors"]) << testing::PrintToString(row.args);
+    EXPECT_EQ(AsPrinted(row.error + "\n"), run.err);
+  }
+}
+
+}  // namespace
