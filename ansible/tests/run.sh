@@ -200,10 +200,11 @@ expect_result() {
   [ "$(result "$1" "$2" 2>&1)" = True ] || fail "$last: $1: $3 ($(result "$1" r 2>&1))"
 }
 
-# Every entry below the hosts' directories with its inode, size and time: a file that is
-# replaced gets a new inode.
+# Every entry below the hosts' directories with its inode, and for what is not a directory its
+# size, time and link target: a file that is replaced gets a new inode. (A directory's time
+# changes with the lock file a run takes in it.)
 snapshot() {
-  (cd "$scratch/hosts" && find . -printf '%p %y %i %s %T@ %l\n' | sort)
+  (cd "$scratch/hosts" && find . \( -type d -printf '%p d %i\n' \) -o -printf '%p %y %i %s %T@ %l\n' | sort)
 }
 
 expect_output() {

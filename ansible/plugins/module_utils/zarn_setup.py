@@ -179,8 +179,9 @@ def _failure(rc, report, stderr):
         'errors': errors,
     }
     if report is not None:
-        for key in ('directory', 'files', 'directories', 'backup', 'answers', 'next_steps'):
-            result[key] = report[key]
+        # Where the run got to, and the backup a failed put-back leaves the old file under.
+        result['directory'] = report['directory']
+        result['backup'] = report['backup']
     return result
 
 
@@ -201,6 +202,23 @@ def setup_result(rc, stdout, stderr, check_mode=False, diff=False):
         # Each file's unified diff as zarn-setup prepared it, labelled with its path.
         result['diff'] = [{'prepared': entry['diff']} for entry in report['files']
                           if isinstance(entry, dict) and entry.get('diff')]
+    return result
+
+
+def with_planned_diffs(result, planned):
+    """An install's result in diff mode, when the diffs come from a dry run (`planned`, the result
+    of the same answers with --dry-run --diff) just before it: zarn-setup prepares a diff only for
+    a run that writes nothing. Each file the install created or replaced gets its planned diff."""
+    if result.get('failed'):
+        return result
+    diffs = dict((entry['path'], entry['diff']) for entry in planned.get('files', [])
+                 if isinstance(entry, dict) and entry.get('diff'))
+    result['diff'] = []
+    for entry in result['files']:
+        if (isinstance(entry, dict) and entry.get('action') in ('create', 'replace')
+                and entry.get('path') in diffs):
+            entry['diff'] = diffs[entry['path']]
+            result['diff'].append({'prepared': entry['diff']})
     return result
 
 

@@ -79,7 +79,7 @@ RETURN = r'''
 findings:
   description: What the audit found, one object each, in zarn-setup's order; empty when the
     installation is ready.
-  returned: always
+  returned: when the audit ran (also when it failed on findings)
   type: list
   elements: dict
   contains:
@@ -109,7 +109,7 @@ directory:
 answers:
   description: The installation's answers read back, under the answer-file keys; null when they
     could not be read.
-  returned: always
+  returned: when the audit ran (also when it failed on findings)
   type: dict
 errors:
   description: Every message zarn-setup wrote to standard error, one a string.

@@ -69,8 +69,9 @@ attributes:
       C(changed) says whether the run would change anything.
   diff_mode:
     support: full
-    details: Runs zarn-setup with C(--diff) and shows a unified diff of each file that changes
-      or would change.
+    details: Shows a unified diff of each file that changes or would change, from
+      C(zarn-setup --dry-run --diff); outside check mode that dry run comes just before the run
+      that writes.
   platform:
     platforms: posix
 notes:
@@ -131,7 +132,7 @@ directory:
 files:
   description: The files of the set, in zarn-setup's order, each with its path relative to the
     installation directory and its action.
-  returned: always
+  returned: success
   type: list
   elements: dict
   contains:
@@ -149,7 +150,7 @@ files:
       returned: in diff mode, for a file that changes
 directories:
   description: The directories of the set, as C(files) (path and action).
-  returned: always
+  returned: success
   type: list
   elements: dict
   sample: [{"path": "inbox/ACMEWIDGETS01", "action": "create"}]
@@ -163,12 +164,12 @@ answers:
   description: The installation's answers under the answer-file keys, as an answer file holds
     them; the receiving URLs and the partner's certificate file only where they are not the
     placeholders.
-  returned: always
+  returned: success
   type: dict
   sample: {"as2-name": "ACMEWIDGETS01", "external-address": "203.0.113.25:4080"}
 next_steps:
   description: What is left to do by hand, one step a string, as zarn-setup prints them.
-  returned: always
+  returned: success
   type: list
   elements: str
 errors:
@@ -192,7 +193,7 @@ diff:
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.zarn.agent.plugins.module_utils.zarn_setup import (
-    AnswerError, answer_file, setup_command, setup_result)
+    AnswerError, answer_file, setup_command, setup_result, with_planned_diffs)
 
 
 def main():
@@ -214,11 +215,21 @@ def main():
     if '/' not in executable:
         executable = module.get_bin_path(executable, required=True)
 
-    command = setup_command(executable, module.params['directory'],
-                            check_mode=module.check_mode, diff=module._diff)
-    rc, stdout, stderr = module.run_command(command, data=stdin, binary_data=True,
-                                           expand_user_and_vars=False)
-    result = setup_result(rc, stdout, stderr, check_mode=module.check_mode, diff=module._diff)
+    def run(check_mode, diff):
+        command = setup_command(executable, module.params['directory'],
+                                check_mode=check_mode, diff=diff)
+        rc, stdout, stderr = module.run_command(command, data=stdin, binary_data=True,
+                                                expand_user_and_vars=False)
+        return setup_result(rc, stdout, stderr, check_mode=check_mode, diff=diff)
+
+    if module._diff and not module.check_mode:
+        # zarn-setup shows diffs of a dry run only: the diffs come from one just before the run
+        # that writes, and a dry run that fails has written nothing.
+        result = run(check_mode=True, diff=True)
+        if not result.get('failed'):
+            result = with_planned_diffs(run(check_mode=False, diff=False), result)
+    else:
+        result = run(check_mode=module.check_mode, diff=module._diff)
 
     # no_log keeps the answers out of the logged invocation and the one returned here. The report
     # holds what the installation's files hold, so it is returned as it is: masking each answer

@@ -189,6 +189,25 @@ class SetupResultTest(unittest.TestCase):
                                          check_mode=True, diff=True)
         self.assertEqual(result['diff'], [{'prepared': diff}])
 
+    def test_outside_check_mode_the_diffs_of_the_dry_run_go_with_what_the_run_changed(self):
+        cfg_diff = '--- zarnagent.cfg\n+++ zarnagent.cfg\n@@ -1 +1 @@\n-a\n+b\n'
+        wo_diff = '--- workorder/tovak.wo\n+++ workorder/tovak.wo\n@@ -1 +1 @@\n-a\n+b\n'
+        planned = zarn_setup.setup_result(3, report(status=3, changed=True, files=[
+            {'path': 'zarnagent.cfg', 'action': 'replace', 'diff': cfg_diff},
+            {'path': 'workorder/tovak.wo', 'action': 'replace', 'diff': wo_diff}]), '',
+            check_mode=True, diff=True)
+        # Between the two runs, tovak.wo got what the answers give by other means.
+        done = zarn_setup.setup_result(0, report(changed=True, files=[
+            {'path': 'zarnagent.cfg', 'action': 'replace'},
+            {'path': 'workorder/tovak.wo', 'action': 'unchanged'}]), '')
+        result = zarn_setup.with_planned_diffs(done, planned)
+        self.assertEqual(result['diff'], [{'prepared': cfg_diff}])
+        self.assertEqual(result['files'][0]['diff'], cfg_diff)
+        self.assertNotIn('diff', result['files'][1])
+
+        failed = zarn_setup.setup_result(2, report(status=2, changed=False), '')
+        self.assertNotIn('diff', zarn_setup.with_planned_diffs(failed, planned))
+
     def test_a_failure_carries_every_message_and_the_status(self):
         errors = ['<stdin>:7: state-code: first problem', '<stdin>:9: organization: second']
         result = zarn_setup.setup_result(65, report(status=65, errors=errors, directory=None),
