@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "console/stdio_console.h"
+#include "flow/check.h"
 #include "flow/command_line.h"
 #include "flow/driver.h"
 #include "flow/json_report.h"
@@ -33,8 +36,39 @@ std::string PathFromHere(Platform& platform, const std::string& dir) {
   return here.back() == Platform::kSeparator ? here + dir : here + Platform::kSeparator + dir;
 }
 
+// --show-answers and --check: nothing is made for a look, and a directory that does not exist
+// holds no installation.
+int LookAtInstallation(Console& console, Platform& platform, const CommandLine& command_line,
+                       RunReport* report) {
+  if (command_line.directory) {
+    EnteredDirectory entered = EnterDirectory(*command_line.directory, MissingDirectories::kLeave);
+    if (!entered.status.ok()) {
+      console.PrintError("zarn-setup: " + entered.status.ToString() + "\n");
+      return kExitIncomplete;
+    }
+    if (!entered.exists) {
+      if (report != nullptr) report->directory = PathFromHere(platform, *command_line.directory);
+      console.PrintError("zarn-setup: no installation in '" + *command_line.directory +
+                         "': it does not exist\n");
+      return kExitNoInstallation;
+    }
+  }
+  if (command_line.action == CommandLine::Action::kCheck) {
+    return CheckInstall(console, platform, command_line.diff, report);
+  }
+  if (report != nullptr) {
+    std::string here;
+    if (platform.CurrentDir(&here, kMaxPathLength).ok()) report->directory = here;
+  }
+  return ShowAnswers(console, platform, report);
+}
+
 int Run(Console& console, Platform& platform, const CommandLine& command_line, RunReport* report) {
   if (std::optional<int> status = AnswerWithoutInstalling(console, command_line)) return *status;
+  if (command_line.action == CommandLine::Action::kShowAnswers ||
+      command_line.action == CommandLine::Action::kCheck) {
+    return LookAtInstallation(console, platform, command_line, report);
+  }
 
   // The answer file is read and checked first: from where the program was started, and so that
   // a faulty one leaves even the directory unmade.
@@ -44,9 +78,15 @@ int Run(Console& console, Platform& platform, const CommandLine& command_line, R
       return *status;
     }
   }
-  RunMode mode;
-  mode.dry_run = command_line.dryRun;
-  mode.diff = command_line.diff;
+  RunSettings settings;
+  settings.dryRun = command_line.dryRun;
+  settings.diff = command_line.diff;
+  if (command_line.saveAnswers) {
+    // Named from where the program was started, as the answer file is.
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(*command_line.saveAnswers, error);
+    settings.saveAnswers = error ? *command_line.saveAnswers : absolute.string();
+  }
   if (command_line.directory) {
     // A dry run makes nothing, not even the directory: one that does not exist is planned whole.
     EnteredDirectory entered =
@@ -56,15 +96,27 @@ int Run(Console& console, Platform& platform, const CommandLine& command_line, R
       console.PrintError("zarn-setup: " + entered.status.ToString() + "\n");
       return kExitIncomplete;
     }
-    if (!entered.exists) mode.missing_dir = PathFromHere(platform, *command_line.directory);
+    if (!entered.exists) settings.missingDir = PathFromHere(platform, *command_line.directory);
   }
-  InstallAnswers& answers = given.answers;  // The placeholder URLs, without an answer file.
+  // The command line first, then the answer file; what neither gives is read back from the
+  // installation, if there is one.
+  InstallAnswers& answers = given.answers;
+  auto in_file = [&given](std::string_view key) {
+    return std::find(given.given.begin(), given.given.end(), key) != given.given.end();
+  };
+  settings.testServerUrlGiven = command_line.testServerUrl || in_file("test-server-url");
+  settings.partnerUrlGiven = command_line.partnerUrl || in_file("partner-url");
+  settings.partnerCertificateFileGiven =
+      command_line.partnerCertificateFile || in_file("partner-certificate-file");
   if (command_line.testServerUrl) answers.testServerUrl = *command_line.testServerUrl;
   if (command_line.partnerUrl) answers.partnerUrl = *command_line.partnerUrl;
-  if (command_line.answersFile) {
-    return RunSetupAnswered(console, platform, answers, given.taken, mode, report);
+  if (command_line.partnerCertificateFile) {
+    answers.partnerCertificateFile = *command_line.partnerCertificateFile;
   }
-  return RunSetup(console, platform, answers, mode, report);
+  if (command_line.answersFile) {
+    return RunSetupAnswered(console, platform, answers, given.taken, settings, report);
+  }
+  return RunSetup(console, platform, answers, settings, report);
 }
 
 }  // namespace
@@ -80,8 +132,8 @@ int main(int argc, char** argv) {
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   const CommandLine command_line = ParseCommandLine(args);
-  const bool json = command_line.json && (command_line.action == CommandLine::Action::kRun ||
-                                          command_line.action == CommandLine::Action::kUsageError);
+  const bool json = command_line.json && command_line.action != CommandLine::Action::kHelp &&
+                    command_line.action != CommandLine::Action::kVersion;
   if (!json) return Run(console, platform, command_line, nullptr);
 
   // The transcript is left out; the report says it all, once the run is over.

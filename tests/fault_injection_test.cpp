@@ -349,11 +349,14 @@ TEST(FaultInjection, RerunLeavesOnlyTheSecondRunsFilesAndTheStrangers) {
   ASSERT_EQ(0, RunProgram(twice.path(), first).status);
   WriteFile(twice.path() / "workorder" / "stranger.wo", kOld);
   WriteFile(twice.path() / "inbox" / "stranger.edi", kOld);
-  const std::string first_config = ReadFile(twice.path() / "zarnagent.cfg");
+  // The operator's note makes the configuration an edited one.
+  const std::string first_config =
+      ReadFile(twice.path() / "zarnagent.cfg") + "#\tcall the partner first\r\n";
+  WriteFile(twice.path() / "zarnagent.cfg", first_config);
   RunResult run = RunProgram(twice.path(), second);
   EXPECT_EQ(0, run.status);
   EXPECT_EQ("", run.err);
-  // The configuration the first run wrote differs, so it is kept as the backup.
+  // The configuration holds a line of the operator's, so it is kept as the backup.
   EXPECT_NE(
       std::string::npos,
       run.out.find(AsPrinted(

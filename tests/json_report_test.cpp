@@ -187,10 +187,10 @@ TEST(JsonReport, FailuresCarryTheirErrors) {
     std::string error;
   } kUsageRows[] = {
       {{"--json"},
-       "zarn-setup: --json needs --answers: the interview is a dialogue; try "
+       "zarn-setup: --json needs --answers, --check or --show-answers: the interview is a dialogue; try "
        "'zarn-setup --help'"},
       {{"--json", "-n"},
-       "zarn-setup: --json needs --answers: the interview is a dialogue; try "
+       "zarn-setup: --json needs --answers, --check or --show-answers: the interview is a dialogue; try "
        "'zarn-setup --help'"},
       {{"--js", "--bogus"}, "zarn-setup: unknown argument '--bogus'; try 'zarn-setup --help'"},
   };

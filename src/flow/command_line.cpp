@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "console/line_input.h"
 #include "flow/driver.h"
+#include "interview/answer_rules.h"
 #include "interview/receiving_url_rule.h"
 #include "platform/help_alias.h"
 
@@ -55,12 +57,21 @@ const std::string_view kUsageText =
     "                               as2-name, external-address, internal-address,\n"
     "                               notification-address, test-server-certificate,\n"
     "                               partner-certificate, state-code, city,\n"
-    "                               organization, and optionally the two URLs below\n"
+    "                               organization, and optionally test-server-url,\n"
+    "                               partner-url and partner-certificate-file\n"
     "                             (see zarn-setup(1) and examples/answers.txt)\n"
     "      --test-server-url=URL  the Tovak test server's receiving URL\n"
-    "      --partner-url=URL      Rar-Arar's receiving URL\n"
-    "                             (http:// or https://; without them the files get\n"
-    "                             placeholders)\n"
+    "      --partner-url=URL      Rar-Arar's receiving URL (http:// or https://)\n"
+    "      --partner-certificate-file=NAME\n"
+    "                             the file name of Rar-Arar's certificate in pki,\n"
+    "                             extension included (rararar-2026.cer)\n"
+    "                             These three come from the option, else the\n"
+    "                             answer file, else the installation's files as\n"
+    "                             they are; else the files get placeholders.\n"
+    "      --save-answers=FILE    save the answers of the run in FILE as an answer\n"
+    "                             file, for --answers to replay the run\n"
+    "      --show-answers         print the installation's answers as an answer\n"
+    "                             file; nothing is written\n"
     "  -h, --help                 print this text and exit\n"
     "      --version              print the version and exit\n"
     "\n"
@@ -75,7 +86,9 @@ const std::string_view kUsageText =
     "      file is kept\n"
     "  64  usage error: an unknown option or argument, or a refused value\n"
     "  65  the answer file has faults (each reported as FILE:LINE: key: fault);\n"
-    "      nothing was written\n"
+    "      nothing was written; --show-answers: a value of the installation cannot\n"
+    "      be read back, or its files disagree (each reported the same way)\n"
+    "  66  --show-answers: the directory holds no zarnagent.cfg\n"
     "\n"
     "See zarn-setup(1) for every question and its answers.\n";
 
@@ -90,8 +103,12 @@ enum LongOnly : int {
   kAnswers,
   kTestServerUrl,
   kPartnerUrl,
+  kPartnerCertificateFile,
+  kShowAnswers,
+  kSaveAnswers,
   kDiff,
   kJson,
+  kCheck,
 };
 constexpr int kDirectory = 'C';
 constexpr int kDryRun = 'n';
@@ -102,9 +119,13 @@ constexpr option kOptions[] = {
     {"answers", required_argument, nullptr, kAnswers},
     {"test-server-url", required_argument, nullptr, kTestServerUrl},
     {"partner-url", required_argument, nullptr, kPartnerUrl},
+    {"partner-certificate-file", required_argument, nullptr, kPartnerCertificateFile},
+    {"show-answers", no_argument, nullptr, kShowAnswers},
+    {"save-answers", required_argument, nullptr, kSaveAnswers},
     {"dry-run", no_argument, nullptr, kDryRun},
     {"diff", no_argument, nullptr, kDiff},
     {"json", no_argument, nullptr, kJson},
+    {"check", no_argument, nullptr, kCheck},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -151,7 +172,13 @@ std::string UnknownArgument(std::string_view arg) {
 // Why `value` cannot be the value of the option `value_of`, or nothing.
 std::optional<std::string> RefuseValue(int value_of, const std::string& value) {
   if (value.empty()) return "The value is empty";
-  if (value_of == kTestServerUrl || value_of == kPartnerUrl) return RefuseReceivingUrl(value);
+  // Held to the length of an answer, as in an answer file, so that --save-answers can keep them.
+  const bool url = value_of == kTestServerUrl || value_of == kPartnerUrl;
+  if ((url || value_of == kPartnerCertificateFile) && value.size() > kMaxAnswerLength) {
+    return "Longer than 199 characters";
+  }
+  if (url) return RefuseReceivingUrl(value);
+  if (value_of == kPartnerCertificateFile) return RefusePartnerCertFile(value);
   return std::nullopt;
 }
 
@@ -176,6 +203,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   bool help = false;
   bool version = false;
   bool help_first = false;
+  bool show_answers = false;
+  bool check = false;
   opterr = 0;
   optind = 0;  // Starts the scan afresh, whatever an earlier parse left.
   for (;;) {
@@ -204,6 +233,12 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
       case kVersion:
         version = true;
         break;
+      case kShowAnswers:
+        show_answers = true;
+        break;
+      case kCheck:
+        check = true;
+        break;
       case kDryRun:
         result.dryRun = true;
         break;
@@ -231,6 +266,12 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
           case kPartnerUrl:
             result.partnerUrl = value;
             break;
+          case kPartnerCertificateFile:
+            result.partnerCertificateFile = value;
+            break;
+          case kSaveAnswers:
+            result.saveAnswers = value;
+            break;
         }
       }
     }
@@ -240,10 +281,24 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     result.action = help_first ? CommandLine::Action::kHelp : CommandLine::Action::kVersion;
     return result;
   }
-  if (result.diff && !result.dryRun) return fail(TryHelp("--diff needs --dry-run"));
+  if (check) {
+    // It reads the installation as it is.
+    if (result.answersFile || result.saveAnswers || result.dryRun || result.testServerUrl ||
+        result.partnerUrl || result.partnerCertificateFile || show_answers) {
+      return fail(TryHelp("--check takes no answers and changes nothing"));
+    }
+    result.action = CommandLine::Action::kCheck;
+  } else if (show_answers) {
+    result.action = CommandLine::Action::kShowAnswers;
+  }
+  if (result.diff && !result.dryRun && !check) {
+    return fail(TryHelp("--diff needs --dry-run or --check"));
+  }
   // A report for programs has no room for a dialogue with a person.
-  if (result.json && !result.answersFile) {
-    return fail(TryHelp("--json needs --answers: the interview is a dialogue"));
+  if (result.json && !result.answersFile && !check && !show_answers) {
+    return fail(
+        TryHelp("--json needs --answers, --check or --show-answers: the interview is a "
+                "dialogue"));
   }
   return result;
 }
@@ -251,6 +306,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
 std::optional<int> AnswerWithoutInstalling(Console& console, const CommandLine& command_line) {
   switch (command_line.action) {
     case CommandLine::Action::kRun:
+    case CommandLine::Action::kShowAnswers:
+    case CommandLine::Action::kCheck:
       return std::nullopt;
     case CommandLine::Action::kHelp:
       console.Print(kUsageText);

@@ -13,19 +13,23 @@ extern const std::string_view kUsageText;
 /// What the command line asks for, parsed but not acted on.
 struct CommandLine {
   enum class Action {
-    kRun,         // Install: the interview, or the answer file.
-    kHelp,        // Print the usage text.
-    kVersion,     // Print the version.
-    kUsageError,  // Print `usageError`.
+    kRun,          // Install: the interview, or the answer file.
+    kHelp,         // Print the usage text.
+    kVersion,      // Print the version.
+    kShowAnswers,  // Print the installation's answers as an answer file.
+    kCheck,        // Audit the installation.
+    kUsageError,   // Print `usageError`.
   };
   Action action = Action::kRun;
-  std::string usageError;                    // One line, with its line feed.
-  std::optional<std::string> directory;      // --directory, -C: install there.
-  std::optional<std::string> answersFile;    // --answers: "-" is standard input.
-  std::optional<std::string> testServerUrl;  // --test-server-url, checked.
-  std::optional<std::string> partnerUrl;     // --partner-url, checked.
-  bool dryRun = false;                       // --dry-run, -n: plan, change nothing.
-  bool diff = false;                         // --diff: with --dry-run, show the changes.
+  std::string usageError;                             // One line, with its line feed.
+  std::optional<std::string> directory;               // --directory, -C: install there.
+  std::optional<std::string> answersFile;             // --answers: "-" is standard input.
+  std::optional<std::string> testServerUrl;           // --test-server-url, checked.
+  std::optional<std::string> partnerUrl;              // --partner-url, checked.
+  std::optional<std::string> partnerCertificateFile;  // --partner-certificate-file, checked.
+  std::optional<std::string> saveAnswers;             // --save-answers: where to.
+  bool dryRun = false;                                // --dry-run, -n: plan, change nothing.
+  bool diff = false;  // --diff: with --dry-run or --check, show the changes.
   /// --json: standard output is one JSON object. Also set for a usage error when the arguments
   /// ask for it, so that the error is reported in that form too.
   bool json = false;

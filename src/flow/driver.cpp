@@ -1,16 +1,19 @@
 #include "flow/driver.h"
 
+#include <algorithm>
+
 #include "console/line_input.h"
 #include "flow/next_steps.h"
 #include "flow/unified_diff.h"
 #include "interview/address_questions.h"
-#include "interview/answer_file.h"
 #include "interview/as2_name_question.h"
 #include "interview/certificate_questions.h"
 #include "interview/notify_address_question.h"
 #include "output/install_answers.h"
+#include "output/read_back.h"
 #include "output/render.h"
 #include "platform/plan.h"
+#include "platform/write_file.h"
 
 namespace {
 
@@ -64,17 +67,6 @@ struct ActionWords {
 constexpr ActionWords kDone = {"created", "replaced", "unchanged", 11};
 constexpr ActionWords kPlanned = {"would create", "would replace", "unchanged", 15};
 
-// A path of the set as the summary, the diff and the report show it: "/" between components on
-// every system, so that the same entry reads the same everywhere.
-std::string EntryPath(const RelativePath& path) {
-  std::string text;
-  for (const std::string& component : path) {
-    if (!text.empty()) text += '/';
-    text += component;
-  }
-  return text;
-}
-
 bool AnyChange(const std::vector<EntryAction>& actions) {
   for (EntryAction action : actions) {
     if (action != EntryAction::kUnchanged) return true;
@@ -98,19 +90,12 @@ std::string Summary(const InstallSet& set, const std::vector<EntryAction>& actio
   return text;
 }
 
-void ReportEntries(const InstallSet& set, const std::vector<EntryAction>& actions,
-                   RunReport& report) {
-  report.entries.clear();
-  for (size_t i = 0; i < set.entries.size() && i < actions.size(); ++i) {
-    report.entries.push_back({EntryPath(set.entries[i].path),
-                              set.entries[i].kind == InstallEntry::Kind::kDirectory, actions[i],
-                              std::nullopt});
-  }
-}
+constexpr std::string_view kPairingFile = "SendToTovakServer.cfg";
 
-// Applies the rendered set and reports the outcome; returns the exit status.
+// Applies the rendered set and reports the outcome; returns the exit status. `current` is the
+// installation as it was read back before.
 int Commit(Console& console, Platform& platform, const InstallAnswers& answers,
-           const InstallSet& set, RunReport& report) {
+           const ReadBack& current, const InstallSet& set, RunReport& report) {
   CommitResult result = platform.Commit(set, [&console] { console.PrintError(kWaiting); });
   ReportEntries(set, result.actions, report);
   if (!result.backups.empty()) report.backup = EntryPath({result.backups.front()});
@@ -129,26 +114,37 @@ int Commit(Console& console, Platform& platform, const InstallAnswers& answers,
   }
   report.changed = AnyChange(result.actions);
   for (const std::string& backup : result.backups) {
-    const std::string replaced = backup.substr(0, backup.size() - kBackupSuffix.size());
+    // "zarnagent.cfg.bak.1" was "zarnagent.cfg".
+    const std::string replaced = backup.substr(0, backup.rfind(kBackupSuffix));
     console.Print("\nThe " + replaced + " it replaced held other lines; it is kept as " + backup +
                   "\n");
   }
   console.Print(kComplete);
   console.Print(Summary(set, result.actions, kDone, kNothingChanged));
   console.Print("\n");
-  console.Print(NextSteps(answers));
-  report.next_steps = NextStepList(answers);
+  RerunFacts facts;
+  for (size_t i = 0; i < set.entries.size() && i < result.actions.size(); ++i) {
+    if (set.entries[i].path == RelativePath{std::string(kPairingFile)}) {
+      facts.pairingFileChanged = result.actions[i] == EntryAction::kReplace;
+    }
+  }
+  if (current.outcome != ReadBack::Outcome::kNoInstallation && !current.answers.as2Name.empty() &&
+      current.answers.as2Name != answers.as2Name) {
+    facts.oldAs2Name = current.answers.as2Name;
+  }
+  console.Print(NextSteps(answers, facts));
+  report.next_steps = NextStepList(answers, facts);
   return kExitDone;
 }
 
 // Says what a commit of the set would do, and does nothing; returns the exit status.
-int DryRun(Console& console, Platform& platform, const InstallSet& set, const RunMode& mode,
+int DryRun(Console& console, Platform& platform, const InstallSet& set, const RunSettings& settings,
            RunReport& report) {
   const InstallPlan plan =
-      mode.missing_dir ? PlanNewInstallSet(set) : PlanInstallSet(platform, set);
+      settings.missingDir ? PlanNewInstallSet(set) : PlanInstallSet(platform, set);
   ReportEntries(set, plan.actions, report);
-  for (const Status& failure : plan.failures) {
-    console.PrintError("zarn-setup: " + failure.ToString() + "\n");
+  for (const InstallPlan::Failure& failure : plan.failures) {
+    console.PrintError("zarn-setup: " + failure.status.ToString() + "\n");
   }
   console.Print(kDryRun);
   if (!plan.failures.empty()) {
@@ -157,7 +153,7 @@ int DryRun(Console& console, Platform& platform, const InstallSet& set, const Ru
   }
   report.changed = AnyChange(plan.actions);
   console.Print(Summary(set, plan.actions, kPlanned, kNothingWouldChange));
-  if (mode.diff) {
+  if (settings.diff) {
     for (size_t i = 0; i < set.entries.size(); ++i) {
       const InstallEntry& entry = set.entries[i];
       if (entry.kind != InstallEntry::Kind::kFile || !plan.old_contents[i]) continue;
@@ -188,12 +184,12 @@ namespace {
 
 // `taken` is null for the interview.
 int Run(Console& console, Platform& platform, InstallAnswers answers, const std::string_view* taken,
-        const RunMode& mode, RunReport* given_report) {
+        const RunSettings& settings, RunReport* given_report) {
   RunReport unused;
   RunReport& report = given_report != nullptr ? *given_report : unused;
-  if (mode.missing_dir) {
+  if (settings.missingDir) {
     // Not made, so not entered: the directory it would be.
-    answers.installDir = *mode.missing_dir;
+    answers.installDir = *settings.missingDir;
     console.Print(kInstallingIn);
     console.Print(answers.installDir);
     console.Print("\n");
@@ -201,12 +197,27 @@ int Run(Console& console, Platform& platform, InstallAnswers answers, const std:
     GetInstallDir(console, platform, answers.installDir);
   }
   if (!answers.installDir.empty()) report.directory = answers.installDir;
-  // A directory the run cannot write in is said before a single question is asked.
-  if (!mode.missing_dir) {
+  // A directory the run cannot write in is said before a single question is asked; so is a
+  // place where the answers cannot be saved.
+  if (!settings.missingDir) {
     if (Status opened = platform.OpenInstallDir(); !opened.ok()) {
       console.PrintError("zarn-setup: " + opened.ToString() + "\n");
       return kExitIncomplete;
     }
+  }
+  if (settings.saveAnswers) {
+    if (Status may = CheckMayWriteBeside(*settings.saveAnswers); !may.ok()) {
+      console.PrintError("zarn-setup: " + may.ToString() + "\n");
+      return kExitIncomplete;
+    }
+  }
+  // What is never asked (the receiving URLs, the partner's certificate file) stays as the
+  // installation has it, unless given anew. Whatever cannot be read back keeps its placeholder.
+  const ReadBack current = settings.missingDir ? ReadBack{} : ReadBackInstall(platform);
+  if (!settings.testServerUrlGiven) answers.testServerUrl = current.answers.testServerUrl;
+  if (!settings.partnerUrlGiven) answers.partnerUrl = current.answers.partnerUrl;
+  if (!settings.partnerCertificateFileGiven) {
+    answers.partnerCertificateFile = current.answers.partnerCertificateFile;
   }
   if (taken != nullptr) {
     console.Print(*taken);
@@ -223,20 +234,53 @@ int Run(Console& console, Platform& platform, InstallAnswers answers, const std:
     }
   }
   answers.commonName = answers.as2Name;
-  report.answers = AnswerFileValues(answers);
-  const InstallSet set = RenderInstall(answers);
-  if (mode.dry_run) return DryRun(console, platform, set, mode, report);
-  return Commit(console, platform, answers, set, report);
+  report.answers = ReportAnswers(answers);
+  if (settings.saveAnswers) {
+    if (Status saved = ReplaceWholeFile(*settings.saveAnswers, AnswerFileText(answers));
+        !saved.ok()) {
+      console.PrintError("zarn-setup: the answers were not saved: " + saved.ToString() +
+                         "; nothing was written\n");
+      return kExitIncomplete;
+    }
+  }
+  // Only a configuration that holds the operator's own edits is kept: one this program wrote
+  // for other answers holds nothing that a rerun with those answers would not give again.
+  const bool hand_edited = std::find(current.hand_edited.begin(), current.hand_edited.end(),
+                                     "zarnagent.cfg") != current.hand_edited.end();
+  const InstallSet set = RenderInstall(answers, hand_edited);
+  if (settings.dryRun) return DryRun(console, platform, set, settings, report);
+  return Commit(console, platform, answers, current, set, report);
 }
 
 }  // namespace
 
-int RunSetup(Console& console, Platform& platform, InstallAnswers answers, const RunMode& mode,
-             RunReport* report) {
-  return Run(console, platform, std::move(answers), nullptr, mode, report);
+int RunSetup(Console& console, Platform& platform, InstallAnswers answers,
+             const RunSettings& settings, RunReport* report) {
+  return Run(console, platform, std::move(answers), nullptr, settings, report);
 }
 
 int RunSetupAnswered(Console& console, Platform& platform, InstallAnswers answers,
-                     std::string_view taken, const RunMode& mode, RunReport* report) {
-  return Run(console, platform, std::move(answers), &taken, mode, report);
+                     std::string_view taken, const RunSettings& settings, RunReport* report) {
+  return Run(console, platform, std::move(answers), &taken, settings, report);
+}
+
+int ShowAnswers(Console& console, Platform& platform, RunReport* report) {
+  if (Status opened = platform.OpenInstallDir(); !opened.ok()) {
+    console.PrintError("zarn-setup: " + opened.ToString() + "\n");
+    return kExitIncomplete;
+  }
+  const ReadBack read_back = ReadBackInstall(platform);
+  if (read_back.outcome == ReadBack::Outcome::kNoInstallation) {
+    console.PrintError(
+        "zarn-setup: no installation here: there is no zarnagent.cfg to read back\n");
+    return kExitNoInstallation;
+  }
+  std::string problems;
+  for (const ReadBackProblem& problem : read_back.problems) {
+    problems += FormatReadBackProblem(problem);
+  }
+  console.PrintError(problems);
+  console.Print(AnswerFileText(read_back.answers));
+  if (report != nullptr) report->answers = ReportAnswers(read_back.answers);
+  return read_back.outcome == ReadBack::Outcome::kRead ? kExitDone : kExitDataError;
 }

@@ -13,32 +13,49 @@ inline constexpr int kExitDone = 0;         // Everything written.
 inline constexpr int kExitInputEnded = 1;   // Input ended or failed before the interview was done.
 inline constexpr int kExitIncomplete = 2;   // Nothing replaced: the directory or a file failed.
 inline constexpr int kExitWouldChange = 3;  // --dry-run: something would change.
+inline constexpr int kExitFindings = 3;     // --check: something is not as it should be.
 inline constexpr int kExitUsage = 64;       // A faulty command line.
 inline constexpr int kExitDataError = 65;   // A faulty answer file; nothing was written.
+inline constexpr int kExitNoInstallation = 66;  // --show-answers, --check: no zarnagent.cfg.
+
+/// What a run is told beyond the answers.
+struct RunSettings {
+  // Given on the command line or in the answer file: kept, not read back from the installation.
+  bool testServerUrlGiven = false;
+  bool partnerUrlGiven = false;
+  bool partnerCertificateFileGiven = false;
+  /// --save-answers: where the answers of the run are saved before the commit.
+  std::optional<std::string> saveAnswers;
+  /// --dry-run: plan without committing, write and make nothing, print what a run would do.
+  /// With saveAnswers, the answers are saved all the same.
+  bool dryRun = false;
+  /// With dryRun: a unified diff of every file that would change.
+  bool diff = false;
+  /// With dryRun: the installation directory does not exist yet, and this is the path it would
+  /// have; nothing is opened or read back, and everything would be created.
+  std::optional<std::string> missingDir;
+};
 
 /// Fills `installDir` with the current directory and announces it. When the directory cannot be
 /// had (or is longer than a field holds) the failure is reported and `installDir` stays empty.
 void GetInstallDir(Console& console, Platform& platform, std::string& installDir);
 
-/// How a run ends once it has every answer.
-struct RunMode {
-  /// Plan without committing: write and make nothing, print what a run would do.
-  bool dry_run = false;
-  /// With dry_run: a unified diff of every file that would change.
-  bool diff = false;
-  /// With dry_run: the installation directory does not exist yet, and this is the path it would
-  /// have; nothing is opened, and everything would be created.
-  std::optional<std::string> missing_dir;
-};
-
 /// Runs the whole run: the interview, then the rendering of every file and directory, then one
-/// commit of them all (or, with mode.dry_run, the plan of one). Returns the exit status.
-/// `answers` holds what the command line gave (the receiving URLs); the interview fills in the
-/// rest. What the run did goes into `report` as well, when there is one.
+/// commit of them all (with settings.dryRun, the plan of one). Returns the exit status. What the
+/// run did goes into `report` as well, when there is one. `answers` holds what the command line
+/// gave (the receiving URLs, the partner's certificate file); the interview fills in the rest. What
+/// is not asked and not given is read back from the installation's files, if there are any.
 int RunSetup(Console& console, Platform& platform, InstallAnswers answers = {},
-             const RunMode& mode = {}, RunReport* report = nullptr);
+             const RunSettings& settings = {}, RunReport* report = nullptr);
 
 /// The same with every answer given already (by an answer file): `taken`, one line per answer,
 /// is printed where the questions would be.
 int RunSetupAnswered(Console& console, Platform& platform, InstallAnswers answers,
-                     std::string_view taken, const RunMode& mode = {}, RunReport* report = nullptr);
+                     std::string_view taken, const RunSettings& settings = {},
+                     RunReport* report = nullptr);
+
+/// --show-answers: prints the answers the installation in the current directory was made with,
+/// as an answer file, and each problem found on standard error. Writes nothing. Returns
+/// kExitDone, kExitDataError when a value cannot be read back or the files disagree (what could
+/// be read is printed all the same), or kExitNoInstallation.
+int ShowAnswers(Console& console, Platform& platform, RunReport* report = nullptr);

@@ -18,7 +18,7 @@ std::string InstallPath(const InstallAnswers& answers, const std::string& name) 
 
 }  // namespace
 
-std::vector<std::string> NextStepList(const InstallAnswers& answers) {
+std::vector<std::string> NextStepList(const InstallAnswers& answers, const RerunFacts& facts) {
   auto path = [&answers](const std::string& name) { return InstallPath(answers, name); };
   const std::string pki = path("pki");
 
@@ -27,10 +27,16 @@ std::vector<std::string> NextStepList(const InstallAnswers& answers) {
   std::vector<std::string> steps = {
       "Get the Tovak test server's certificate, " + std::string(TEST_SERVER_AS2_ID) +
           ".cer, from its\n" + "    operators and place it in " + pki + ".\n",
-      "Send " + path("SendToTovakServer.cfg") + " to the Tovak test server's operators.\n",
-      "Get Rar-Arar's certificate from Rar-Arar and place it in " + pki + ";\n" + "    in " +
-          path("zarnagent.cfg") + ", replace PutRarararCertNameHere with its\n" +
-          "    file name.\n",
+      facts.pairingFileChanged
+          ? "Send " + path("SendToTovakServer.cfg") +
+                " to the Tovak test server's operators\n    again: this run changed it.\n"
+          : "Send " + path("SendToTovakServer.cfg") + " to the Tovak test server's operators.\n",
+      answers.partnerCertificateFile.empty()
+          ? "Get Rar-Arar's certificate from Rar-Arar and place it in " + pki + ";\n" + "    in " +
+                path("zarnagent.cfg") + ", replace PutRarararCertNameHere with its\n" +
+                "    file name, or give that to a new run with --partner-certificate-file.\n"
+          : "Get Rar-Arar's certificate from Rar-Arar and place it in " + pki + "\n" + "    as " +
+                answers.partnerCertificateFile + ".\n",
   };
   const bool test_server_placeholder = answers.testServerUrl == TEST_SERVER_URL;
   const bool partner_placeholder = answers.partnerUrl == PARTNER_URL;
@@ -50,12 +56,20 @@ std::vector<std::string> NextStepList(const InstallAnswers& answers) {
     if (partner_placeholder) step += row("Rar-Arar           ", PARTNER_URL, "--partner-url");
     steps.push_back(step);
   }
+
+  if (!facts.oldAs2Name.empty()) {
+    // Never removed by the program: it may hold messages received under the old name.
+    steps.push_back("The AS2 name was " + facts.oldAs2Name + "; its inbox, " + path("inbox") +
+                    Platform::kSeparator + facts.oldAs2Name +
+                    ",\n    is kept: move what it holds, then remove it.\n");
+  }
+
   return steps;
 }
 
-std::string NextSteps(const InstallAnswers& answers) {
+std::string NextSteps(const InstallAnswers& answers, const RerunFacts& facts) {
   auto path = [&answers](const std::string& name) { return InstallPath(answers, name); };
-  const std::vector<std::string> steps = NextStepList(answers);
+  const std::vector<std::string> steps = NextStepList(answers, facts);
   std::string text = "Next steps:\n";
   for (size_t i = 0; i < steps.size(); ++i) {
     text += ' ';

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "output/install_answers.h"
+#include "platform/install_set.h"
 #include "platform/platform.h"
 
 /// What a run did or would do, for a report that programs read (--json); the transcript says the
@@ -37,3 +39,14 @@ struct RunReport {
   std::vector<std::string> next_steps;  // One a step, as printed but on one line.
   std::vector<std::string> errors;      // One a line of standard error, without its line feed.
 };
+
+/// A path of the set as the summary, the diffs and the report show it: "/" between components on
+/// every system, so that the same entry reads the same everywhere.
+std::string EntryPath(const RelativePath& path);
+
+/// Fills report.entries with each entry of `set` and what was (or would be) done to it.
+void ReportEntries(const InstallSet& set, const std::vector<EntryAction>& actions,
+                   RunReport& report);
+
+/// The answers under their answer-file keys, as an answer file holds them.
+std::vector<std::pair<std::string, std::string>> ReportAnswers(const InstallAnswers& answers);

@@ -24,8 +24,9 @@ constexpr std::string_view kOtherScheme =
     "Only http:// may come before the host name; it is written with http:// in any case";
 constexpr std::string_view kLongAs2Name = " (more than 32 characters: too long for Rar-Arar)";
 
-// The receiving URLs, the last two keys, may be left out: the placeholders stay.
-constexpr size_t kRequiredKeys = std::size(kAnswerKeys) - 2;
+// The receiving URLs and the partner's certificate file, the last three keys, may be left out:
+// the placeholders stay.
+constexpr size_t kRequiredKeys = std::size(kAnswerKeys) - 3;
 
 std::string_view Trim(std::string_view text) {
   size_t start = text.find_first_not_of(kBlanks);
@@ -151,6 +152,9 @@ Refusal TakeAnswer(std::string_view key, std::string_view value, InstallAnswers&
   if (key == "city") return take(RefuseSubjectField, answers.city);
   if (key == "organization") return take(RefuseSubjectField, answers.organization);
   if (key == "test-server-url") return take(RefuseReceivingUrl, answers.testServerUrl);
+  if (key == "partner-certificate-file") {
+    return take(RefusePartnerCertFile, answers.partnerCertificateFile);
+  }
   return take(RefuseReceivingUrl, answers.partnerUrl);
 }
 
@@ -206,6 +210,7 @@ AnswerFile ReadAnswerFile(std::string_view text) {
       }
       continue;
     }
+    file.given.push_back(key);
     if (Refusal refusal = TakeAnswer(key, given[i].value, file.answers)) {
       file.problems.push_back({given[i].line, std::string(key), *refusal});
       continue;
@@ -228,35 +233,4 @@ AnswerFile ReadAnswerFile(std::string_view text) {
 std::string FormatProblem(std::string_view file_name, const AnswerFileProblem& problem) {
   return std::string(file_name) + ":" + std::to_string(problem.line) + ": " + problem.key + ": " +
          problem.what + "\n";
-}
-
-std::vector<std::pair<std::string, std::string>> AnswerFileValues(const InstallAnswers& answers) {
-  // The addresses are stored as "address:port/".
-  auto address = [](std::string_view stored) {
-    if (stored.ends_with('/')) stored.remove_suffix(1);
-    return std::string(stored);
-  };
-  std::string notify = address(answers.notifyAddress);
-  if (std::string_view(notify).starts_with("mailto:")) {
-    notify.erase(0, 7);
-  } else if (std::string_view(notify).starts_with("http://") &&
-             LooksLikeIpAddress(notify.substr(7, notify.rfind(':') - 7))) {
-    notify.erase(0, 7);  // The IP form, which is written with "http://" in any case.
-  }
-  std::vector<std::pair<std::string, std::string>> values = {
-      {"as2-name", answers.as2Name},
-      {"external-address", address(answers.externalAddress)},
-      {"internal-address", address(answers.internalAddress)},
-      {"notification-address", notify},
-      {"test-server-certificate", answers.testCertName},
-      {"partner-certificate", answers.partnerCertName},
-      {"state-code", answers.stateCode},
-      {"city", answers.city},
-      {"organization", answers.organization},
-  };
-  if (answers.testServerUrl != TEST_SERVER_URL) {
-    values.emplace_back("test-server-url", answers.testServerUrl);
-  }
-  if (answers.partnerUrl != PARTNER_URL) values.emplace_back("partner-url", answers.partnerUrl);
-  return values;
 }

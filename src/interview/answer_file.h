@@ -2,7 +2,6 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "output/install_answers.h"
@@ -21,10 +20,12 @@ struct AnswerFile {
   /// One "key = value" line per answer taken, in the order of the questions, each ending with
   /// a line feed: what a run prints in place of the questions.
   std::string taken;
+  /// The keys given, in the order of kAnswerKeys: which of those that may be left out were not.
+  std::vector<std::string_view> given;
   std::vector<AnswerFileProblem> problems;  // By line; the missing keys last.
 };
 
-/// The keys of an answer file, in the order of the questions; the last two may be left out.
+/// The keys of an answer file, in the order of the questions; the last three may be left out.
 inline constexpr std::string_view kAnswerKeys[] = {
     "as2-name",
     "external-address",
@@ -37,6 +38,7 @@ inline constexpr std::string_view kAnswerKeys[] = {
     "organization",
     "test-server-url",
     "partner-url",
+    "partner-certificate-file",
 };
 
 /// Reads an answer file: one "key = value" a line, blanks around key and value dropped; lines
@@ -48,11 +50,6 @@ inline constexpr std::string_view kAnswerKeys[] = {
 ///                                       port, or an e-mail address
 /// Unknown, repeated and missing keys and refused values are all reported, not just the first.
 AnswerFile ReadAnswerFile(std::string_view text);
-
-/// The answers as an answer file holds them, one (key, value) pair a key in the order of
-/// kAnswerKeys; the receiving URLs only where they are not the placeholders. ReadAnswerFile of
-/// these lines gives the same answers.
-std::vector<std::pair<std::string, std::string>> AnswerFileValues(const InstallAnswers& answers);
 
 /// "FILE:LINE: key: what\n", the form compilers use, so editors can jump to it.
 std::string FormatProblem(std::string_view file_name, const AnswerFileProblem& problem);

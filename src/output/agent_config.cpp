@@ -8,7 +8,7 @@ constexpr const char* kFileName = "zarnagent.cfg";
 
 // One row a line, each stored with CR LF. The runs of spaces differ from line to line on
 // purpose: the agent and the operators' tools see them as they stand.
-constexpr std::string_view kTemplate[] = {
+const std::vector<std::string_view> kTemplate = {
     "<xml>",
     "",
     "#\tconfiguration settings",
@@ -36,9 +36,9 @@ constexpr std::string_view kTemplate[] = {
     "",
     "#\tRar-Arar certificates and keys",
     "<command>importkey {as2Name} {PARTNER_AS2_ID} E -fCpki\\{partnerCertName}.cer -fKpki\\{partnerCertName}.prv</command>",
-    "<command>importkey {as2Name} {PARTNER_AS2_ID} J -fCpki\\PutRarararCertNameHere</command>",
+    "<command>importkey {as2Name} {PARTNER_AS2_ID} J -fCpki\\{partnerCertificateFile}</command>",
     "<command>importkey {PARTNER_AS2_ID} {as2Name} E -fCpki\\{partnerCertName}.cer -fKpki\\{partnerCertName}.prv</command>",
-    "<command>importkey {PARTNER_AS2_ID} {as2Name} J -fCpki\\PutRarararCertNameHere</command>",
+    "<command>importkey {PARTNER_AS2_ID} {as2Name} J -fCpki\\{partnerCertificateFile}</command>",
     "",
     "#\tstart services",
     "<command>start http://{internalAddress}</command>",
@@ -48,6 +48,11 @@ constexpr std::string_view kTemplate[] = {
 
 }  // namespace
 
-void WriteAgentConfig(const InstallAnswers& answers, InstallSet& set) {
-  WriteTemplateFile(set, {kFileName}, kTemplate, AnswerValues(answers), /*keep_backup=*/true);
+const FileTemplate& AgentConfigTemplate() {
+  static const FileTemplate file_template = {{kFileName}, kTemplate};
+  return file_template;
+}
+
+void WriteAgentConfig(const InstallAnswers& answers, InstallSet& set, bool keep_backup) {
+  AgentConfigTemplate().Write(set, AnswerValues(answers), keep_backup);
 }

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "output/install_answers.h"
+#include "output/template_text.h"
 #include "platform/install_set.h"
 
 /// Adds the agent's configuration file, "zarnagent.cfg", to `set`, in the installation directory.
-/// The operator may have edited the file it replaces, so a differing one is kept as a backup.
-void WriteAgentConfig(const InstallAnswers& answers, InstallSet& set);
+/// `keep_backup`: the file it replaces holds edits of the operator's, and is kept as a backup.
+void WriteAgentConfig(const InstallAnswers& answers, InstallSet& set, bool keep_backup = false);
+
+/// The lines of "zarnagent.cfg".
+const FileTemplate& AgentConfigTemplate();

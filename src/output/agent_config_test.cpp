@@ -13,9 +13,15 @@ std::string Write(const InstallAnswers& a) {
   InstallSet set;
   WriteAgentConfig(a, set);
   EXPECT_EQ(std::vector<std::string>{"write zarnagent.cfg"}, OperationsOf(set));
-  // The operator may have edited the file this one replaces.
-  EXPECT_TRUE(set.entries.at(0).keep_backup);
+  // Only a file the operator edited is kept, which the caller says.
+  EXPECT_FALSE(set.entries.at(0).keep_backup);
   return set.entries.at(0).contents;
+}
+
+TEST(WriteAgentConfig, KeepsTheFileItReplacesOnlyWhenAsked) {
+  InstallSet set;
+  WriteAgentConfig(StandardFields(), set, /*keep_backup=*/true);
+  EXPECT_TRUE(set.entries.at(0).keep_backup);
 }
 
 TEST(WriteAgentConfig, MatchesTheGoldenFileForTheStandardAnswers) {
@@ -93,6 +99,16 @@ TEST(WriteAgentConfig, NamesTheReceivingUrlsTheSiteGave) {
       "<command>addpair ACME01 08925485US00 http://partner.example:5080/in  "
       "http://203.0.113.5:4080/ ACME01 inbox\\08925485US00</command>",
       lines.at(22));
+}
+
+TEST(WriteAgentConfig, NamesThePartnersCertificateFileWhereThePlaceholderStands) {
+  InstallAnswers a = StandardFields();
+  a.partnerCertificateFile = "rararar-2026.cer";
+  const std::vector<std::string> lines = StoredLines(Write(a));
+  EXPECT_EQ("<command>importkey ACME01 08925485US00 J -fCpki\\rararar-2026.cer</command>",
+            lines.at(27));
+  EXPECT_EQ("<command>importkey 08925485US00 ACME01 J -fCpki\\rararar-2026.cer</command>",
+            lines.at(29));
 }
 
 }  // namespace

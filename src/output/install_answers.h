@@ -22,4 +22,7 @@ struct InstallAnswers {
   // real ones.
   std::string testServerUrl{TEST_SERVER_URL};
   std::string partnerUrl{PARTNER_URL};
+  // The file name of Rar-Arar's certificate in pki, extension included; empty while it is not
+  // named, and the files hold a placeholder in its place.
+  std::string partnerCertificateFile;
 };

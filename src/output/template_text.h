@@ -19,11 +19,51 @@ using TemplateValues = std::vector<TemplateValue>;
 /// name with no value is a programming error and aborts.
 std::string FillTemplate(std::string_view line, const TemplateValues& values);
 
-/// The values every template may name: each answer field by its name in InstallAnswers, and
-/// the receiving URLs as TEST_SERVER_URL and PARTNER_URL. The values view `answers`, which must
+/// The values every template may name: each answer field by its name in InstallAnswers, the
+/// receiving URLs as TEST_SERVER_URL and PARTNER_URL, and partnerCertificateFile (the
+/// placeholder while it is empty). The values view `answers`, which must
 /// outlive them.
 TemplateValues AnswerValues(const InstallAnswers& answers);
 
 /// Adds the command file `path` to `set`: each of `lines` filled from `values`, ended by CR LF.
 void WriteTemplateFile(InstallSet& set, RelativePath path, std::span<const std::string_view> lines,
                        const TemplateValues& values, bool keep_backup = false);
+
+/// What stands where PutRarararCertNameHere stands while the partner's certificate file is not
+/// named: the value of {partnerCertificateFile} for an empty answer.
+inline constexpr std::string_view kPartnerCertFilePlaceholder = "PutRarararCertNameHere";
+
+/// A value that a line read back gave for one placeholder of its template line.
+struct MatchedValue {
+  std::string_view name;  // As the template names it: "as2Name".
+  std::string value;
+  size_t line = 0;  // In the file, from 1.
+};
+
+/// Reads `line` back through the template line `pattern`, the reverse of FillTemplate: the
+/// fixed trading identities must stand as they are, and each other placeholder takes the bytes
+/// up to the first place where the literal text after it follows (to the end of the line for a
+/// last one). No answer holds the literal text that follows it in any template (a space, a ";",
+/// a "<"): the answer rules refuse those bytes, so a line rendered from accepted answers always
+/// reads back to them. Returns false, with `values` unchanged, when the line does not fit.
+bool MatchTemplate(std::string_view pattern, std::string_view line, size_t line_number,
+                   std::vector<MatchedValue>& values);
+
+/// One command file of the installation, described once: rendered from the answers, and read
+/// back into them through the same lines.
+struct FileTemplate {
+  RelativePath path;
+  std::vector<std::string_view> lines;
+
+  /// The file's bytes, as WriteTemplateFile stores them.
+  std::string Render(const TemplateValues& values) const;
+  void Write(InstallSet& set, const TemplateValues& values, bool keep_backup = false) const {
+    WriteTemplateFile(set, path, lines, values, keep_backup);
+  }
+
+  /// Reads a file's bytes back: each template line, in order, is looked for from where the last
+  /// one was found on; lines between (a comment of the operator's, say) are passed over, and a
+  /// template line found nowhere gives no values. What does not fit shows in that Render of the
+  /// values read differs from the bytes.
+  std::vector<MatchedValue> Match(std::string_view contents) const;
+};

@@ -9,7 +9,7 @@ constexpr const char* kFileName = "SendToTovakServer.cfg";
 // The test server's side of the pairs and keys of the agent configuration: no wrapper, the
 // pairs and key imports in the other order, the key files' roles swapped, and four spaces
 // before the "*".
-constexpr std::string_view kTemplate[] = {
+const std::vector<std::string_view> kTemplate = {
     "",
     "",
     "#\t{testCertName}",
@@ -24,6 +24,11 @@ constexpr std::string_view kTemplate[] = {
 
 }  // namespace
 
+const FileTemplate& TestServerConfigTemplate() {
+  static const FileTemplate file_template = {{kFileName}, kTemplate};
+  return file_template;
+}
+
 void WriteTestServerConfig(const InstallAnswers& answers, InstallSet& set) {
-  WriteTemplateFile(set, {kFileName}, kTemplate, AnswerValues(answers));
+  TestServerConfigTemplate().Write(set, AnswerValues(answers));
 }

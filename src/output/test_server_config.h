@@ -1,8 +1,12 @@
 #pragma once
 
 #include "output/install_answers.h"
+#include "output/template_text.h"
 #include "platform/install_set.h"
 
 /// Adds the pairing file for the test server's operators, "SendToTovakServer.cfg", to `set`, in
 /// the installation directory.
 void WriteTestServerConfig(const InstallAnswers& answers, InstallSet& set);
+
+/// The lines of "SendToTovakServer.cfg".
+const FileTemplate& TestServerConfigTemplate();

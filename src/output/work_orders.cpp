@@ -42,14 +42,21 @@ constexpr WorkOrder kWorkOrders[] = {
 
 }  // namespace
 
+const std::vector<FileTemplate>& WorkOrderTemplates() {
+  static const std::vector<FileTemplate> templates = [] {
+    std::vector<FileTemplate> files;
+    for (const WorkOrder& order : kWorkOrders) {
+      FileTemplate file{{"workorder", order.file_name}, {"<xml>", "", order.comment}};
+      if (order.shape == Shape::kA) file.lines.push_back("");
+      file.lines.insert(file.lines.end(), {order.command, "", "</xml>"});
+      files.push_back(std::move(file));
+    }
+    return files;
+  }();
+  return templates;
+}
+
 void WriteWorkOrders(const InstallAnswers& answers, InstallSet& set) {
   const TemplateValues values = AnswerValues(answers);
-  for (const WorkOrder& order : kWorkOrders) {
-    const std::string_view shape_a[] = {"<xml>",       "", order.comment, "",
-                                        order.command, "", "</xml>"};
-    const std::string_view shape_b[] = {"<xml>", "", order.comment, order.command, "", "</xml>"};
-    std::span<const std::string_view> lines = shape_a;
-    if (order.shape == Shape::kB) lines = shape_b;
-    WriteTemplateFile(set, {"workorder", order.file_name}, lines, values);
-  }
+  for (const FileTemplate& file : WorkOrderTemplates()) file.Write(set, values);
 }

@@ -19,18 +19,16 @@ InstallPlan PlanInstallSet(Platform& platform, const InstallSet& set) {
   for (const InstallEntry& entry : set.entries) {
     EntryAction action = EntryAction::kUnchanged;
     std::optional<std::string> old;
+    std::optional<Status> failure;
     if (entry.kind == InstallEntry::Kind::kDirectory) {
       const EntryInfo info = platform.InspectInstallEntry(entry.path);
       if (info.kind == EntryInfo::Kind::kMissing) {
         action = EntryAction::kCreate;
       } else if (info.kind != EntryInfo::Kind::kDirectory && set.HoldsEntriesBelow(entry.path)) {
         // One that only needs to exist may be a link to a directory elsewhere.
-        plan.failures.push_back(info.link
-                                    ? Failed("cannot create directory", entry.path,
-                                             "Is a symbolic link, which is not followed")
-                                    : Status::IoError("cannot create directory '" +
-                                                          Platform::DisplayPath(entry.path) + "'",
-                                                      ENOTDIR));
+        const std::string what = "cannot create directory";
+        failure = info.link ? Failed(what, entry.path, "Is a symbolic link, which is not followed")
+                            : Failed(what, entry.path, Status::IoError("", ENOTDIR).reason());
       }
     } else {
       FileReading reading = platform.ReadInstallFile(entry.path, kMaxPlannedRead);
@@ -47,11 +45,12 @@ InstallPlan PlanInstallSet(Platform& platform, const InstallSet& set) {
           if (reading.failure.reason() == too_large) {
             action = EntryAction::kReplace;
           } else {
-            plan.failures.push_back(Failed("cannot write", entry.path, reading.failure.reason()));
+            failure = Failed("cannot write", entry.path, reading.failure.reason());
           }
           break;
       }
     }
+    if (failure) plan.failures.push_back({plan.actions.size(), std::move(*failure)});
     plan.actions.push_back(action);
     plan.old_contents.push_back(std::move(old));
   }

@@ -14,8 +14,13 @@ struct InstallPlan {
   /// For each entry: a file's bytes as they are now, empty for one to be created; nothing for a
   /// directory, or a file too large to be read whole.
   std::vector<std::optional<std::string>> old_contents;
-  /// What the commit would fail on, as it would say it; nothing would be replaced.
-  std::vector<Status> failures;
+  /// What the commit would fail on, as it would say it, and the entry it would fail at; nothing
+  /// would be replaced.
+  struct Failure {
+    size_t entry;
+    Status status;
+  };
+  std::vector<Failure> failures;
 };
 
 /// Plans `set` against the installation directory that `platform` holds open, reading each file

@@ -1,0 +1,179 @@
+#include "flow/check.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "console/line_input.h"
+#include "flow/driver.h"
+#include "flow/unified_diff.h"
+#include "output/read_back.h"
+#include "output/render.h"
+#include "output/template_text.h"
+#include "output/trading_identities.h"
+#include "platform/commit.h"
+#include "platform/plan.h"
+
+namespace {
+
+constexpr std::string_view kChecking = "\nChecking - ";
+constexpr std::string_view kAgentConfig = "zarnagent.cfg";
+constexpr std::string_view kNoInstallation =
+    "zarn-setup: no installation here: there is no zarnagent.cfg to read back\n";
+
+// The finding kinds, as the report names them.
+constexpr std::string_view kMissing = "missing";
+constexpr std::string_view kModified = "modified";
+constexpr std::string_view kMixed = "mixed";
+constexpr std::string_view kLeftover = "leftover";
+constexpr std::string_view kPlaceholder = "placeholder";
+constexpr std::string_view kCertificateMissing = "certificate-missing";
+constexpr std::string_view kWritable = "writable";
+
+// The directories this program stages files in, where an interrupted run leaves its temporary
+// files.
+const RelativePath kStagingDirs[] = {{}, {"workorder"}};
+
+class Findings {
+ public:
+  void Add(std::string path, std::string_view kind, const std::string& what) {
+    std::string message = path + ": " + std::string(kind) + ": " + what;
+    findings_.push_back({std::move(path), std::string(kind), std::move(message)});
+  }
+  const std::vector<RunReport::Finding>& all() const { return findings_; }
+
+ private:
+  std::vector<RunReport::Finding> findings_;
+};
+
+// The certificate and key files that zarnagent.cfg names, below pki; the partner's certificate
+// file only once it is named.
+std::vector<std::string> NamedCertificateFiles(const InstallAnswers& answers) {
+  std::vector<std::string> files = {
+      answers.testCertName + ".cer",
+      answers.testCertName + ".prv",
+      std::string(TEST_SERVER_AS2_ID) + ".cer",
+      answers.partnerCertName + ".cer",
+      answers.partnerCertName + ".prv",
+  };
+  if (!answers.partnerCertificateFile.empty()) files.push_back(answers.partnerCertificateFile);
+  return files;
+}
+
+std::string Plural(size_t count) {
+  return count == 0   ? "No findings"
+         : count == 1 ? "1 finding"
+                      : std::to_string(count) + " findings";
+}
+
+}  // namespace
+
+int CheckInstall(Console& console, Platform& platform, bool diff, RunReport* given_report) {
+  RunReport unused;
+  RunReport& report = given_report != nullptr ? *given_report : unused;
+  std::string here;
+  if (platform.CurrentDir(&here, kMaxAnswerLength).ok()) {
+    report.directory = here;
+    console.Print(std::string(kChecking) + here + "\n");
+  }
+  if (Status opened = platform.OpenInstallDir(); !opened.ok()) {
+    console.PrintError("zarn-setup: " + opened.ToString() + "\n");
+    return kExitIncomplete;
+  }
+  const ReadBack read_back = ReadBackInstall(platform);
+  if (read_back.outcome == ReadBack::Outcome::kNoInstallation) {
+    console.PrintError(kNoInstallation);
+    return kExitNoInstallation;
+  }
+  // zarnagent.cfg holds every answer; without them there is nothing to hold the rest against.
+  std::string unreadable;
+  for (const ReadBackProblem& problem : read_back.problems) {
+    if (problem.kind == ReadBackProblem::Kind::kValue && problem.file == kAgentConfig) {
+      unreadable += FormatReadBackProblem(problem);
+    }
+  }
+  if (!unreadable.empty()) {
+    console.PrintError(unreadable);
+    return kExitDataError;
+  }
+  InstallAnswers answers = read_back.answers;
+  answers.installDir = here;
+  report.answers = ReportAnswers(answers);
+
+  const InstallSet set = RenderInstall(answers);
+  const InstallPlan plan = PlanInstallSet(platform, set);
+  ReportEntries(set, plan.actions, report);
+  Findings findings;
+  std::string diffs;
+  for (size_t i = 0; i < set.entries.size(); ++i) {
+    const InstallEntry& entry = set.entries[i];
+    const std::string path = EntryPath(entry.path);
+    auto failed = std::find_if(plan.failures.begin(), plan.failures.end(),
+                               [i](const InstallPlan::Failure& f) { return f.entry == i; });
+    // Files read back that disagree with the others: the first place each one does.
+    auto disagrees = std::find_if(
+        read_back.problems.begin(), read_back.problems.end(), [&path](const ReadBackProblem& p) {
+          return p.kind == ReadBackProblem::Kind::kDisagree && p.file == path;
+        });
+    if (failed != plan.failures.end()) {
+      findings.Add(path, kModified, "not what a run would write: " + failed->status.reason());
+    } else if (plan.actions[i] == EntryAction::kCreate) {
+      findings.Add(path, kMissing,
+                   entry.kind == InstallEntry::Kind::kDirectory ? "the directory is not there"
+                                                                : "the file is not there");
+    } else if (disagrees != read_back.problems.end()) {
+      std::string what = FormatReadBackProblem(*disagrees);
+      what.pop_back();
+      findings.Add(path, kMixed, "of another answer set than the others: " + what);
+    } else if (plan.actions[i] == EntryAction::kReplace) {
+      findings.Add(path, kModified, "differs from what its answers give");
+    }
+    if (diff && plan.actions[i] == EntryAction::kReplace && plan.old_contents[i]) {
+      std::string file_diff = UnifiedDiff(path, *plan.old_contents[i], entry.contents);
+      diffs += "\n" + file_diff;
+      report.entries[i].diff = std::move(file_diff);
+    }
+  }
+  for (const RelativePath& dir : kStagingDirs) {
+    for (const std::string& name : platform.ListLeftovers(dir)) {
+      RelativePath leftover = dir;
+      leftover.push_back(name);
+      findings.Add(EntryPath(leftover), kLeftover, "a temporary file of an interrupted run");
+    }
+  }
+  const std::string config(kAgentConfig);
+  if (answers.testServerUrl == TEST_SERVER_URL) {
+    findings.Add(config, kPlaceholder,
+                 "the Tovak test server's receiving URL is the placeholder " +
+                     std::string(TEST_SERVER_URL) + " (--test-server-url)");
+  }
+  if (answers.partnerUrl == PARTNER_URL) {
+    findings.Add(config, kPlaceholder,
+                 "Rar-Arar's receiving URL is the placeholder " + std::string(PARTNER_URL) +
+                     " (--partner-url)");
+  }
+  if (answers.partnerCertificateFile.empty()) {
+    findings.Add(config, kPlaceholder,
+                 std::string(kPartnerCertFilePlaceholder) +
+                     " stands for Rar-Arar's certificate file (--partner-certificate-file)");
+  }
+  for (const std::string& name : NamedCertificateFiles(answers)) {
+    const RelativePath path = {"pki", name};
+    // Only what is surely not there: pki may be a link to a directory elsewhere, which is not
+    // looked into.
+    if (platform.InspectInstallEntry(path).kind == EntryInfo::Kind::kMissing) {
+      findings.Add(EntryPath(path), kCertificateMissing, "named by zarnagent.cfg, not in pki");
+    }
+  }
+  for (const InstallEntry& entry : set.entries) {
+    if (platform.InspectInstallEntry(entry.path).others_may_write) {
+      findings.Add(EntryPath(entry.path), kWritable, "group or others may write it");
+    }
+  }
+
+  for (const RunReport::Finding& finding : findings.all()) console.Print(finding.message + "\n");
+  console.Print(diffs);
+  console.Print("\n" + Plural(findings.all().size()) + "\n");
+  report.findings = findings.all();
+  return findings.all().empty() ? kExitDone : kExitFindings;
+}

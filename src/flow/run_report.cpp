@@ -1,0 +1,34 @@
+#include "flow/run_report.h"
+
+#include "output/read_back.h"
+
+std::string EntryPath(const RelativePath& path) {
+  std::string text;
+  for (const std::string& component : path) {
+    if (!text.empty()) text += '/';
+    text += component;
+  }
+  return text;
+}
+
+void ReportEntries(const InstallSet& set, const std::vector<EntryAction>& actions,
+                   RunReport& report) {
+  report.entries.clear();
+  for (size_t i = 0; i < set.entries.size() && i < actions.size(); ++i) {
+    report.entries.push_back({EntryPath(set.entries[i].path),
+                              set.entries[i].kind == InstallEntry::Kind::kDirectory, actions[i],
+                              std::nullopt});
+  }
+}
+
+std::vector<std::pair<std::string, std::string>> ReportAnswers(const InstallAnswers& answers) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  const std::string text = AnswerFileText(answers);
+  for (size_t start = 0, end; start < text.size(); start = end + 1) {
+    end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start);
+    const size_t equals = line.find(" = ");
+    pairs.emplace_back(line.substr(0, equals), line.substr(equals + 3));
+  }
+  return pairs;
+}

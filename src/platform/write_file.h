@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/status.h"
+
+/// Fails, with the system's reason, when no file can be made in the directory that `path` is
+/// in: tried with a temporary file beside it, removed at once.
+Status CheckMayWriteBeside(const std::string& path);
+
+/// Replaces the file at `path` with `contents` as one change: written in full to a temporary
+/// file beside it, then renamed over it, so that a reader sees the old file or the new one and
+/// never a part. The temporary file is removed on any failure. With the C and C++ libraries
+/// alone, so one implementation serves every platform.
+Status ReplaceWholeFile(const std::string& path, std::string_view contents);
