@@ -84,8 +84,8 @@ def _value_text(key, value):
     # YAML reads an unquoted yes, no, on, off (a state code such as NO) as true or false, and
     # 1e3 as a number: either would reach zarn-setup as something other than what was written.
     if isinstance(value, bool):
-        return None, 'answers: %s: %s is not text; quote it in YAML ("%s")' % (
-            key, str(value).lower(), value)
+        return None, ('answers: %s: %s is not text (YAML reads an unquoted yes, no, on or off '
+                      'as true or false): quote the value' % (key, str(value).lower()))
     if isinstance(value, int):
         value = str(value)
     if not isinstance(value, str):
