@@ -237,8 +237,8 @@ class CheckResultTest(unittest.TestCase):
         cases = [
             # (status, findings, fail_on_findings, failed)
             (0, [], True, False),
-            (3, FINDINGS, True, True),
-            (3, FINDINGS, False, False),
+            (3, self.FINDINGS, True, True),
+            (3, self.FINDINGS, False, False),
             (66, [], False, True),
             (65, [], False, True),
         ]
@@ -258,8 +258,6 @@ class CheckResultTest(unittest.TestCase):
         self.assertEqual(result['msg'],
                          '2 findings in /srv/agent: placeholder URL; no cert')
 
-
-FINDINGS = CheckResultTest.FINDINGS
 
 if __name__ == '__main__':
     unittest.main()
