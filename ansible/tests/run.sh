@@ -288,6 +288,21 @@ expect_output '^fatal: \[host4\]: FAILED!.*<stdin>:8: city: '
 write_host host4
 show_on_failure
 
+step "an answer the answer file cannot carry fails before zarn-setup runs"
+runs=$(wc -l <"$scratch/watch/argv")
+ANSIBLE_LOAD_CALLBACK_PLUGINS=True ANSIBLE_CALLBACK_TREE_DIR=$scratch/line-break.tree ansible host2 -m zarn.agent.setup -a \
+  '{"directory": "'"$scratch"'/hosts/host2", "executable": "'"$scratch"'/bin/zarn-setup",
+    "answers": {"as2-name": "SITE2AS2\nexternal-address = 192.0.2.1:80"}}' \
+  >"$scratch/line-break.out" 2>&1
+status=$?
+last=line-break
+[ "$status" -ne 0 ] || fail "line-break: ansible exited 0"
+expect_result host2 "r['changed'] is False and r['errors'] == ['answers: as2-name: the value holds a line break, which would end its line']" \
+  "refused by the module"
+[ "$(wc -l <"$scratch/watch/argv")" = "$runs" ] || fail "line-break: zarn-setup ran"
+[ "$(snapshot)" = "$before" ] || fail "line-break: an installation was touched"
+show_on_failure
+
 step "a link where a file belongs fails its host alone"
 mkdir -p "$scratch/outside"
 echo "not the agent's" >"$scratch/outside/tovak.wo"
