@@ -163,6 +163,55 @@ TEST(JsonReport, DiffsOfTheFilesThatWouldChange) {
   for (const json& dir : report["directories"]) EXPECT_FALSE(dir.contains("diff"));
 }
 
+// --check and --show-answers report as JSON too: the findings, the answers read back.
+TEST(JsonReport, CheckAndShowAnswers) {
+  TempDir base;
+  ASSERT_EQ(0, RunJson(base.path(), kStandardFile).status);
+  RunOptions options;
+  options.args = {"--check", "--json", "-C", "agent"};
+  RunResult check = RunProgram(base.path(), options);
+  ASSERT_EQ(3, check.status) << check.err;
+  json report = Report(check);
+  EXPECT_EQ(ShownPath(base.path() / "agent"), report["directory"]);
+  EXPECT_FALSE(report["changed"]);
+  EXPECT_EQ("ACME01", report["answers"]["as2-name"]);
+  ASSERT_EQ(8u, report["findings"].size()) << report["findings"];
+  EXPECT_EQ((json{{"path", "zarnagent.cfg"},
+                  {"kind", "placeholder"},
+                  {"message",
+                   "zarnagent.cfg: placeholder: the Tovak test server's receiving URL is the "
+                   "placeholder http://192.0.2.10:4080/ (--test-server-url)"}}),
+            report["findings"][0]);
+  EXPECT_EQ("pki/TOVAKAS2TEST.cer", report["findings"][5]["path"]);
+  EXPECT_EQ("certificate-missing", report["findings"][5]["kind"]);
+  for (const json& file : report["files"]) EXPECT_EQ("unchanged", file["action"]);
+
+  fs::remove(base.path() / "agent" / "workorder" / "tovak.wo");
+  options.args.push_back("--diff");
+  report = Report(RunProgram(base.path(), options));
+  EXPECT_EQ("missing", report["findings"][0]["kind"]);
+  EXPECT_EQ("workorder/tovak.wo", report["findings"][0]["path"]);
+  EXPECT_EQ("create", Actions(report["files"]).at("workorder/tovak.wo"));
+
+  // What can be read is shown all the same, with what cannot.
+  options.args = {"--show-answers", "--json", "-C", "agent"};
+  RunResult shown = RunProgram(base.path(), options);
+  ASSERT_EQ(65, shown.status) << shown.err;
+  report = Report(shown);
+  EXPECT_EQ("ops@acme.example", report["answers"]["notification-address"]);
+  EXPECT_EQ(9u, report["answers"].size());
+  EXPECT_EQ(json::array(), report["findings"]);
+  EXPECT_EQ(json::array({"workorder/tovak.wo:0: file: Missing"}), report["errors"]);
+
+  options.args = {"--check", "--json", "-C", "nowhere"};
+  RunResult none = RunProgram(base.path(), options);
+  EXPECT_EQ(66, none.status);
+  report = Report(none);
+  EXPECT_EQ(nullptr, report["answers"]);
+  EXPECT_EQ(1u, report["errors"].size());
+  EXPECT_FALSE(fs::exists(base.path() / "nowhere"));
+}
+
 // Failures are reported as JSON too, with standard error's lines as the errors, and nothing
 // changed.
 TEST(JsonReport, FailuresCarryTheirErrors) {

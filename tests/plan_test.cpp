@@ -210,4 +210,22 @@ TEST(DryRun, WhatWouldFailTheRunIsSaid) {
       << dry.out;
 }
 
+// With --save-answers, a dry run of the interview writes the answer file and installs nothing:
+// the way to make an answer file by answering once. It replays to the same run.
+TEST(DryRun, SavesTheAnswersOfTheInterview) {
+  TempDir base;
+  RunOptions options;
+  options.args = {"--dry-run", "--save-answers", "saved.txt", "-C", "agent"};
+  options.input = StandardAnswers();
+  RunResult run = RunProgram(base.path(), options);
+  EXPECT_EQ(3, run.status) << run.err;
+  EXPECT_EQ(std::vector<std::string>{"saved.txt"}, ListTree(base.path()));
+  EXPECT_EQ(kStandardFile, ReadFile(base.path() / "saved.txt"));
+
+  options.args = {"--answers", "saved.txt", "-n"};
+  run = RunProgram(base.path(), options);
+  EXPECT_EQ(3, run.status) << run.err;
+  EXPECT_EQ(25u, Listed(run.out, "would create").size()) << run.out;
+}
+
 }  // namespace

@@ -122,9 +122,9 @@ int CheckInstall(Console& console, Platform& platform, bool diff, RunReport* giv
                    entry.kind == InstallEntry::Kind::kDirectory ? "the directory is not there"
                                                                 : "the file is not there");
     } else if (disagrees != read_back.problems.end()) {
-      std::string what = FormatReadBackProblem(*disagrees);
-      what.pop_back();
-      findings.Add(path, kMixed, "of another answer set than the others: " + what);
+      findings.Add(path, kMixed,
+                   "line " + std::to_string(disagrees->line) + ": " + disagrees->key + ": " +
+                       disagrees->what);
     } else if (plan.actions[i] == EntryAction::kReplace) {
       findings.Add(path, kModified, "differs from what its answers give");
     }

@@ -83,4 +83,32 @@ TEST(NextSteps, NamesThePathsAndOnlyThePlaceholdersLeft) {
   }
 }
 
+// A rerun: the pairing file changed, the AS2 name changed, the partner's certificate file named.
+TEST(NextSteps, SaysWhatARerunChanged) {
+  InstallAnswers answers;
+  answers.installDir = Native("/a");
+  answers.testCertName = "T";
+  answers.partnerCertName = "P";
+  answers.testServerUrl = "http://tovak.example/";
+  answers.partnerUrl = "http://rar.example/";
+  answers.partnerCertificateFile = "rararar-2026.cer";
+  RerunFacts facts;
+  facts.pairingFileChanged = true;
+  facts.oldAs2Name = "ACME00";
+  std::string expected =
+      "Next steps:\n"
+      " 1. Get the Tovak test server's certificate, TOVAKAS2TEST.cer, from its\n"
+      "    operators and place it in /a/pki.\n"
+      " 2. Send /a/SendToTovakServer.cfg to the Tovak test server's operators\n"
+      "    again: this run changed it.\n"
+      " 3. Get Rar-Arar's certificate from Rar-Arar and place it in /a/pki\n"
+      "    as rararar-2026.cer.\n"
+      " 4. The AS2 name was ACME00; its inbox, /a/inbox/ACME00,\n"
+      "    is kept: move what it holds, then remove it.\n";
+  if (Platform::kSeparator != '/') {
+    for (char& c : expected) c = c == '/' ? Platform::kSeparator : c;
+  }
+  EXPECT_EQ(expected, NextSteps(answers, facts).substr(0, expected.size()));
+}
+
 }  // namespace

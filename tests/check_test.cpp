@@ -1,0 +1,221 @@
+// --check: an installation audited without a question and without a change, one line a finding,
+// naming its path and kind, and a summary line; status 0 without findings, 3 with any, 66
+// without an installation, 65 when it cannot be read back.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "program_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kAnswers =
+    "as2-name = ACME01\n"
+    "external-address = 203.0.113.5:4080\n"
+    "internal-address = 192.168.1.20:4080\n"
+    "notification-address = 192.168.1.20:4081\n"
+    "test-server-certificate = ACME01-Tovak\n"
+    "partner-certificate = ACME01-Rararar\n"
+    "state-code = TX\n"
+    "city = Dallas\n"
+    "organization = Acme\n";
+// What makes an installation ready: the real URLs and the partner's certificate file...
+const std::vector<std::string> kReadyArgs = {
+    "--test-server-url",       "https://tovak.example/as2",  "--partner-url",
+    "https://rar.example/as2", "--partner-certificate-file", "rararar.cer"};
+// ... and the certificate and key files that zarnagent.cfg names, in pki.
+const char* const kCertificateFiles[] = {"ACME01-Tovak.cer",   "ACME01-Tovak.prv",
+                                         "TOVAKAS2TEST.cer",   "ACME01-Rararar.cer",
+                                         "ACME01-Rararar.prv", "rararar.cer"};
+
+RunResult Install(const fs::path& base, const std::string& answers,
+                  const std::vector<std::string>& more_args, const std::string& dir = "agent") {
+  WriteFile(base / "answers.txt", answers);
+  RunOptions options;
+  options.args = {"--answers", "answers.txt", "-C", dir};
+  options.args.insert(options.args.end(), more_args.begin(), more_args.end());
+  return RunProgram(base, options);
+}
+
+RunResult Check(const fs::path& base, std::vector<std::string> more_args = {}) {
+  RunOptions options;
+  options.args = {"--check", "-C", "agent"};
+  options.args.insert(options.args.end(), more_args.begin(), more_args.end());
+  options.input = kAnswers;  // Never read.
+  return RunProgram(base, options);
+}
+
+// The finding lines of a check, without the line before and the summary after.
+std::vector<std::string> FindingLines(const RunResult& run) {
+  std::vector<std::string> lines;
+  const std::string out = run.out;
+  size_t start = out.find('\n', 1) + 1;  // After "Checking - ...".
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    std::string line = out.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) break;
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A fresh installation is not ready: its placeholders and the files it names are reported.
+TEST(Check, AFreshInstallationIsNotReadyUntilItsFilesAreThere) {
+  TempDir base;
+  ASSERT_EQ(0, Install(base.path(), kAnswers, {}).status);
+  const fs::path agent = base.path() / "agent";
+  RunResult fresh = Check(base.path());
+  EXPECT_EQ(3, fresh.status) << fresh.err;
+  EXPECT_EQ("", fresh.err);
+  EXPECT_TRUE(fresh.out.starts_with(AsPrinted("\nChecking - " + ShownPath(agent) + "\n")));
+  std::vector<std::string> expected = {
+      "zarnagent.cfg: placeholder: the Tovak test server's receiving URL is the placeholder "
+      "http://192.0.2.10:4080/ (--test-server-url)",
+      "zarnagent.cfg: placeholder: Rar-Arar's receiving URL is the placeholder "
+      "http://198.51.100.20:4080/ (--partner-url)",
+      "zarnagent.cfg: placeholder: PutRarararCertNameHere stands for Rar-Arar's certificate "
+      "file (--partner-certificate-file)",
+  };
+  for (const char* file : kCertificateFiles) {
+    if (std::string(file) == "rararar.cer") continue;  // Not named yet.
+    expected.push_back(std::string("pki/") + file +
+                       ": certificate-missing: named by zarnagent.cfg, not in pki");
+  }
+  EXPECT_EQ(expected, FindingLines(fresh));
+  EXPECT_TRUE(fresh.out.ends_with(AsPrinted("\n8 findings\n"))) << fresh.out;
+
+  ASSERT_EQ(0, Install(base.path(), kAnswers, kReadyArgs).status);
+  RunResult named = Check(base.path());
+  EXPECT_EQ(3, named.status);
+  EXPECT_EQ(6u, FindingLines(named).size()) << named.out;
+  for (const char* file : kCertificateFiles) WriteFile(agent / "pki" / file, "x");
+  const auto before = ListTree(agent);
+  RunResult ready = Check(base.path());
+  EXPECT_EQ(0, ready.status) << ready.out;
+  EXPECT_EQ(AsPrinted("\nChecking - " + ShownPath(agent) + "\n\nNo findings\n"), ready.out);
+  EXPECT_EQ(before, ListTree(agent));
+}
+
+// Each thing that can go wrong with a ready installation is found, by its kind.
+TEST(Check, FindsEachFaultByKind) {
+  TempDir other;
+  std::string other_answers = kAnswers;
+  other_answers.replace(other_answers.find("ACME01\n"), 6, "OTHER9");
+  ASSERT_EQ(0, Install(other.path(), other_answers, kReadyArgs).status);
+
+  static const struct {
+    const char* what;
+    std::function<void(const fs::path& agent, const fs::path& other)> spoil;
+    std::string line;  // The finding.
+    bool posix_only;
+  } kRows[] = {
+      {"hand edit",
+       [](const fs::path& agent, const fs::path&) {
+         WriteFile(agent / "zarnagent.cfg",
+                   ReadFile(agent / "zarnagent.cfg") + "<command>set -tr600s</command>\r\n");
+       },
+       "zarnagent.cfg: modified: differs from what its answers give", false},
+      {"work order of another AS2 name",
+       [](const fs::path& agent, const fs::path& other) {
+         fs::copy_file(other / "workorder/test3.wo", agent / "workorder/test3.wo",
+                       fs::copy_options::overwrite_existing);
+       },
+       "workorder/test3.wo: mixed: line 5: as2-name: \"OTHER9\" here, but \"ACME01\" in "
+       "zarnagent.cfg:13",
+       false},
+      {"leftover temporary",
+       [](const fs::path& agent, const fs::path&) {
+         WriteFile(agent / "workorder/.zarn-setup-Ab12Cd", "half");
+       },
+       "workorder/.zarn-setup-Ab12Cd: leftover: a temporary file of an interrupted run", false},
+      {"missing work order",
+       [](const fs::path& agent, const fs::path&) { fs::remove(agent / "workorder/tovak.wo"); },
+       "workorder/tovak.wo: missing: the file is not there", false},
+      {"missing directory",
+       [](const fs::path& agent, const fs::path&) { fs::remove(agent / "outbox/tovak"); },
+       "outbox/tovak: missing: the directory is not there", false},
+      {"workorder open to the group",
+       [](const fs::path& agent, const fs::path&) {
+         fs::permissions(agent / "workorder", fs::perms::group_write, fs::perm_options::add);
+       },
+       "workorder: writable: group or others may write it", true},
+      {"work order open to others",
+       [](const fs::path& agent, const fs::path&) {
+         fs::permissions(agent / "workorder/test1.wo", fs::perms::others_write,
+                         fs::perm_options::add);
+       },
+       "workorder/test1.wo: writable: group or others may write it", true},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.what);
+    if (row.posix_only && ProgramIsWindows()) continue;
+    TempDir base;
+    ASSERT_EQ(0, Install(base.path(), kAnswers, kReadyArgs).status);
+    const fs::path agent = base.path() / "agent";
+    for (const char* file : kCertificateFiles) WriteFile(agent / "pki" / file, "x");
+    row.spoil(agent, other.path() / "agent");
+    RunResult run = Check(base.path());
+    EXPECT_EQ(3, run.status) << run.err;
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ(std::vector<std::string>{row.line}, FindingLines(run)) << run.out;
+    EXPECT_TRUE(run.out.ends_with(AsPrinted("\n1 finding\n"))) << run.out;
+  }
+}
+
+// --diff shows a file that differs as a run would change it back.
+TEST(Check, DiffShowsAHandEdit) {
+  TempDir base;
+  ASSERT_EQ(0, Install(base.path(), kAnswers, kReadyArgs).status);
+  const fs::path config = base.path() / "agent" / "zarnagent.cfg";
+  std::string text = ReadFile(config);
+  text.replace(text.find("set -tr300s"), 11, "set -tr900s");
+  WriteFile(config, text);
+  RunResult run = Check(base.path(), {"--diff"});
+  EXPECT_EQ(3, run.status);
+  EXPECT_NE(std::string::npos,
+            run.out.find(AsPrinted("\n--- zarnagent.cfg\n+++ zarnagent.cfg\n@@ -7,7 +7,7 @@\n"
+                                   " <command>set -opworkorder -oswo</command>\n"
+                                   " <command>set -pppki</command>\n"
+                                   " <command>set -rpreceipt</command>\n"
+                                   "-<command>set -tr900s</command>\n"
+                                   "+<command>set -tr300s</command>\n")))
+      << run.out;
+}
+
+// No installation, or one that cannot be read back; and --check takes no answers.
+TEST(Check, NoInstallationAndUnreadableOnes) {
+  TempDir base;
+  fs::create_directory(base.path() / "agent");
+  RunResult empty = Check(base.path());
+  EXPECT_EQ(66, empty.status);
+  EXPECT_EQ(AsPrinted("zarn-setup: no installation here: there is no zarnagent.cfg to read back\n"),
+            empty.err);
+  fs::remove(base.path() / "agent");
+  RunResult none = Check(base.path());
+  EXPECT_EQ(66, none.status);
+  EXPECT_FALSE(fs::exists(base.path() / "agent"));
+
+  ASSERT_EQ(0, Install(base.path(), kAnswers, {}).status);
+  const fs::path config = base.path() / "agent" / "zarnagent.cfg";
+  std::string text = ReadFile(config);
+  text.replace(text.find("203.0.113.5"), 11, "203.0.113.256");
+  WriteFile(config, text);
+  RunResult faulty = Check(base.path());
+  EXPECT_EQ(65, faulty.status);
+  EXPECT_TRUE(faulty.err.starts_with("zarnagent.cfg:")) << faulty.err;
+
+  RunOptions options;
+  options.args = {"--check", "--answers", "answers.txt"};
+  RunResult usage = RunProgram(base.path(), options);
+  EXPECT_EQ(64, usage.status);
+  EXPECT_EQ(AsPrinted("zarn-setup: --check takes no answers and changes nothing; try 'zarn-setup "
+                      "--help'\n"),
+            usage.err);
+}
+
+}  // namespace
