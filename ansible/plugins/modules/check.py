@@ -1,0 +1,155 @@
+#!/usr/bin/python
+# -*- coding: utf-8 -*-
+# Copyright: zarn-setup maintainers
+# MIT License (see LICENSE in the zarn-setup sources)
+
+from __future__ import absolute_import, division, print_function
+__metaclass__ = type
+
+DOCUMENTATION = r'''
+---
+module: check
+short_description: Tell whether a Zarn Agent installation is ready to trade
+version_added: 1.0.0
+description:
+  - Audits the Zarn Agent's installation in a directory by running
+    C(zarn-setup --directory DIR --check --json) on the managed host, and returns its findings.
+    It asks nothing and changes nothing.
+  - "A finding is one of: a file or directory of the set that is missing; a file that differs
+    from what its answers give (a hand edit); files that disagree with each other (a mixed set);
+    a temporary file left by an interrupted run; a placeholder receiving URL or
+    C(PutRarararCertNameHere) still in place; a certificate or key file named by
+    C(zarnagent.cfg) that is not in C(pki); a file or directory that group or others may write."
+  - The task fails when there is a finding, unless C(fail_on_findings=false), which makes it a
+    report across the fleet. It fails as well when the directory holds no installation, or one
+    that cannot be read back.
+options:
+  directory:
+    description:
+      - The Zarn Agent's installation directory on the managed host.
+    type: path
+    required: true
+  fail_on_findings:
+    description:
+      - Fail the task when the audit finds anything. With C(false), the findings are only
+        returned.
+    type: bool
+    default: true
+  executable:
+    description:
+      - The zarn-setup program to run on the managed host, by path or by name.
+      - By default C(zarn-setup) found on the managed host's C(PATH).
+    type: path
+    default: zarn-setup
+requirements:
+  - zarn-setup 1.0.0 or later (with C(--check) and C(--json)) on the managed host
+  - Python 3 on the managed host
+attributes:
+  check_mode:
+    support: full
+    details: The audit changes nothing, so it runs in check mode as well.
+  diff_mode:
+    support: none
+  platform:
+    platforms: posix
+seealso:
+  - module: zarn.agent.setup
+author:
+  - zarn-setup maintainers (@zarn-setup)
+'''
+
+EXAMPLES = r'''
+- name: Fail on any host that is not ready to trade
+  zarn.agent.check:
+    directory: /opt/zarnagent
+
+- name: Ready to trade? Only report, across the fleet
+  zarn.agent.check:
+    directory: "{{ zarn_directory }}"
+    fail_on_findings: false
+  register: audit
+
+- name: List what is left on each host
+  ansible.builtin.debug:
+    msg: "{{ audit.findings | map(attribute='message') | list }}"
+  when: audit.findings | length > 0
+'''
+
+RETURN = r'''
+findings:
+  description: What the audit found, one object each, in zarn-setup's order; empty when the
+    installation is ready.
+  returned: when the audit ran (also when it failed on findings)
+  type: list
+  elements: dict
+  contains:
+    path:
+      description: The path the finding is about, relative to the installation directory.
+      type: str
+      sample: pki/TOVAKAS2TEST.cer
+    kind:
+      description: C(missing), C(modified), C(mixed), C(leftover), C(placeholder),
+        C(certificate-missing) or C(writable).
+      type: str
+      sample: placeholder
+    message:
+      description: The line zarn-setup prints for the finding.
+      type: str
+status:
+  description: zarn-setup's exit status (0 no finding, 3 findings; 65 cannot be read back, 66 no
+    installation on failure).
+  returned: always
+  type: int
+  sample: 3
+directory:
+  description: The installation directory as zarn-setup reached it.
+  returned: always
+  type: str
+  sample: /opt/zarnagent
+answers:
+  description: The installation's answers read back, under the answer-file keys; null when they
+    could not be read.
+  returned: when the audit ran (also when it failed on findings)
+  type: dict
+errors:
+  description: Every message zarn-setup wrote to standard error, one a string.
+  returned: always
+  type: list
+  elements: str
+rc:
+  description: zarn-setup's exit status, as C(status).
+  returned: failed
+  type: int
+  sample: 66
+'''
+
+from ansible.module_utils.basic import AnsibleModule
+from ansible_collections.zarn.agent.plugins.module_utils.zarn_setup import (
+    check_command, check_result)
+
+
+def main():
+    module = AnsibleModule(
+        argument_spec=dict(
+            directory=dict(type='path', required=True),
+            fail_on_findings=dict(type='bool', default=True),
+            executable=dict(type='path', default='zarn-setup'),
+        ),
+        supports_check_mode=True,
+    )
+
+    executable = module.params['executable']
+    if '/' not in executable:
+        executable = module.get_bin_path(executable, required=True)
+
+    rc, stdout, stderr = module.run_command(check_command(executable, module.params['directory']),
+                                            expand_user_and_vars=False)
+    result = check_result(rc, stdout, stderr,
+                          fail_on_findings=module.params['fail_on_findings'])
+    if result.pop('failed', False):
+        module.fail_json(**result)
+    module.exit_json(**result)
+
+
+if __name__ == '__main__':
+    main()

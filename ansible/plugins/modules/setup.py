@@ -1,0 +1,247 @@
+#!/usr/bin/python
+# -*- coding: utf-8 -*-
+# Copyright: zarn-setup maintainers
+# MIT License (see LICENSE in the zarn-setup sources)
+
+from __future__ import absolute_import, division, print_function
+__metaclass__ = type
+
+DOCUMENTATION = r'''
+---
+module: setup
+short_description: Configure the Zarn Agent in an installation directory with zarn-setup
+version_added: 1.0.0
+description:
+  - Writes the Zarn Agent's configuration files, working directories and work orders into an
+    installation directory from a set of answers, by running
+    C(zarn-setup --directory DIR --answers - --json) on the managed host.
+  - The answers go to zarn-setup's standard input as an answer file; they are never put on a
+    command line or in a file.
+  - Idempotent. zarn-setup replaces only the files whose bytes change, so a second run with the
+    same answers reports no change. A changed C(answers) replaces exactly the files they touch;
+    when C(zarnagent.cfg) holds hand edits, it is kept under a backup name first (C(backup)).
+  - "Answers that zarn-setup refuses fail the task with its messages, one a line of the answer
+    file (C(<stdin>:LINE: key: what is wrong)); nothing is written then."
+  - The receiving URLs and the partner's certificate file that C(answers) leaves out are kept
+    from the installation's current files, or are the placeholders on a first install. The module
+    M(zarn.agent.check) tells whether an installation is ready to trade.
+options:
+  directory:
+    description:
+      - The Zarn Agent's installation directory on the managed host. It is made with its parents
+        when missing.
+      - zarn-setup follows no symbolic link where it writes a file; a link, a device or a
+        directory where a file belongs fails the task, and nothing is replaced.
+    type: path
+    required: true
+  answers:
+    description:
+      - The answers, under the keys of zarn-setup's answer file; all but the last three are
+        required.
+      - C(as2-name), C(external-address), C(internal-address) (C(host:port)),
+        C(notification-address) (C(host:port), C(http://host:port), C(https://host:port) or an
+        e-mail address), C(test-server-certificate), C(partner-certificate), C(state-code),
+        C(city), C(organization).
+      - C(test-server-url), C(partner-url) (C(http://) or C(https://) URLs) and
+        C(partner-certificate-file) (the file name, with its extension, of the trading partner's
+        certificate in C(pki)); a key left out, or set to null, keeps what the installation has.
+      - Every value must be text on one line, without blanks around it. Quote values that YAML
+        would read otherwise (the state code C(NO) is false to YAML unless quoted). A key or value
+        that an answer file cannot carry fails the task before zarn-setup runs.
+      - Kept out of the module's logged and returned invocation. Its results (the installation's
+        answers, the diffs) are reported as they are; set C(no_log) on the task to keep them out
+        of the output too.
+    type: dict
+    required: true
+  executable:
+    description:
+      - The zarn-setup program to run on the managed host, by path or by name.
+      - By default C(zarn-setup) found on the managed host's C(PATH).
+    type: path
+    default: zarn-setup
+requirements:
+  - zarn-setup 1.0.0 or later (with C(--json)) on the managed host
+  - Python 3 on the managed host
+attributes:
+  check_mode:
+    support: full
+    details: Runs zarn-setup with C(--dry-run), which checks every answer and writes nothing;
+      C(changed) says whether the run would change anything.
+  diff_mode:
+    support: full
+    details: Shows a unified diff of each file that changes or would change, from
+      C(zarn-setup --dry-run --diff); outside check mode that dry run comes just before the run
+      that writes.
+  platform:
+    platforms: posix
+notes:
+  - Enable pipelining (C(pipelining = True) under C([connection]) in C(ansible.cfg)) so that
+    Ansible hands the module and its arguments to the managed host on standard input, rather than
+    as a temporary file in its remote temporary directory.
+seealso:
+  - module: zarn.agent.check
+author:
+  - zarn-setup maintainers (@zarn-setup)
+'''
+
+EXAMPLES = r'''
+- name: Configure the agent from the host's answers
+  zarn.agent.setup:
+    directory: /opt/zarnagent
+    answers:
+      as2-name: ACMEWIDGETS01
+      external-address: 203.0.113.25:4080
+      internal-address: 10.20.30.40:4080
+      notification-address: as2-alerts@acme.example
+      test-server-certificate: ACMEWIDGETS01-Tovak
+      partner-certificate: ACMEWIDGETS01-Rararar
+      state-code: TX
+      city: Austin
+      organization: AcmeWidgets
+      partner-url: https://as2.rararar.example/receive
+  register: agent
+
+- name: Show what is left to do
+  ansible.builtin.debug:
+    var: agent.next_steps
+
+- name: The answers from the inventory, with zarn-setup from a package of its own
+  zarn.agent.setup:
+    directory: "{{ zarn_directory }}"
+    answers: "{{ zarn_answers }}"
+    executable: /usr/local/bin/zarn-setup
+'''
+
+RETURN = r'''
+changed:
+  description: Whether the run changed (in check mode, would change) a file or directory.
+  returned: always
+  type: bool
+status:
+  description: zarn-setup's exit status (0 done; in check mode 3 when something would change;
+    1 input ended, 2 nothing replaced, 64 usage error, 65 refused answers on failure).
+  returned: always
+  type: int
+  sample: 0
+directory:
+  description: The installation directory as zarn-setup reached it; null when the run ended
+    before entering it.
+  returned: always
+  type: str
+  sample: /opt/zarnagent
+files:
+  description: The files of the set, in zarn-setup's order, each with its path relative to the
+    installation directory and its action.
+  returned: success
+  type: list
+  elements: dict
+  contains:
+    path:
+      description: The path relative to the installation directory, with C(/).
+      type: str
+      sample: zarnagent.cfg
+    action:
+      description: C(create), C(replace) or C(unchanged).
+      type: str
+      sample: replace
+    diff:
+      description: The unified diff of the file (diff mode, files that change only).
+      type: str
+      returned: in diff mode, for a file that changes
+directories:
+  description: The directories of the set, as C(files) (path and action).
+  returned: success
+  type: list
+  elements: dict
+  sample: [{"path": "inbox/ACMEWIDGETS01", "action": "create"}]
+backup:
+  description: The backup of a hand-edited C(zarnagent.cfg) kept by this run, relative to the
+    installation directory; null when none was kept.
+  returned: always
+  type: str
+  sample: zarnagent.cfg.bak
+answers:
+  description: The installation's answers under the answer-file keys, as an answer file holds
+    them; the receiving URLs and the partner's certificate file only where they are not the
+    placeholders.
+  returned: success
+  type: dict
+  sample: {"as2-name": "ACMEWIDGETS01", "external-address": "203.0.113.25:4080"}
+next_steps:
+  description: What is left to do by hand, one step a string, as zarn-setup prints them.
+  returned: success
+  type: list
+  elements: str
+errors:
+  description: "Every message zarn-setup wrote to standard error, one a string (each refused
+    answer on its own, as C(<stdin>:LINE: key: what is wrong))."
+  returned: always
+  type: list
+  elements: str
+  sample: ["<stdin>:7: state-code: ..."]
+rc:
+  description: zarn-setup's exit status, as C(status).
+  returned: failed
+  type: int
+  sample: 65
+diff:
+  description: In diff mode, one unified diff per changed file, for Ansible to show.
+  returned: in diff mode
+  type: list
+  elements: dict
+'''
+
+from ansible.module_utils.basic import AnsibleModule
+from ansible_collections.zarn.agent.plugins.module_utils.zarn_setup import (
+    AnswerError, answer_file, setup_command, setup_result, with_planned_diffs)
+
+
+def main():
+    module = AnsibleModule(
+        argument_spec=dict(
+            directory=dict(type='path', required=True),
+            answers=dict(type='dict', required=True, no_log=True),
+            executable=dict(type='path', default='zarn-setup'),
+        ),
+        supports_check_mode=True,
+    )
+
+    try:
+        stdin = answer_file(module.params['answers'])
+    except AnswerError as e:
+        module.fail_json(msg=str(e), errors=e.problems, changed=False)
+
+    executable = module.params['executable']
+    if '/' not in executable:
+        executable = module.get_bin_path(executable, required=True)
+
+    def run(check_mode, diff):
+        command = setup_command(executable, module.params['directory'],
+                                check_mode=check_mode, diff=diff)
+        rc, stdout, stderr = module.run_command(command, data=stdin, binary_data=True,
+                                                expand_user_and_vars=False)
+        return setup_result(rc, stdout, stderr, check_mode=check_mode, diff=diff)
+
+    if module._diff and not module.check_mode:
+        # zarn-setup shows diffs of a dry run only: the diffs come from one just before the run
+        # that writes, and a dry run that fails has written nothing.
+        result = run(check_mode=True, diff=True)
+        if not result.get('failed'):
+            result = with_planned_diffs(run(check_mode=False, diff=False), result)
+    else:
+        result = run(check_mode=module.check_mode, diff=module._diff)
+
+    # no_log keeps the answers out of the logged invocation and the one returned here. The report
+    # holds what the installation's files hold, so it is returned as it is: masking each answer
+    # wherever it occurs would garble the diffs, the next steps and the answers read back.
+    result['invocation'] = {'module_args': dict(
+        module.params, answers='VALUE_SPECIFIED_IN_NO_LOG_PARAMETER')}
+    module.no_log_values.clear()
+
+    if result.pop('failed', False):
+        module.fail_json(**result)
+    module.exit_json(**result)
+
+
+if __name__ == '__main__':
+    main()

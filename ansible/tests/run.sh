@@ -1,0 +1,379 @@
+#!/usr/bin/env bash
+# The collection's tests: its unit tests, then the collection built and installed from its tarball
+# as a user would, offline, and playbooks run against five hosts on this machine (each with an
+# installation directory and answers of its own), every outcome checked from outside Ansible: in
+# the installation directories, in the per-host results the tree callback writes, and in what
+# ansible-playbook prints.
+#
+#   ansible/tests/run.sh ZARN_SETUP [SCRATCH_DIR]
+#
+# Exits 77 (skipped) when ansible-playbook or ansible-galaxy is not installed.
+set -uo pipefail
+
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  echo "usage: $0 ZARN_SETUP [SCRATCH_DIR]" >&2
+  exit 64
+fi
+for tool in ansible-playbook ansible-galaxy python3; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIPPED: $tool is not installed (apt-get install ansible-core)"
+    exit 77
+  fi
+done
+
+collection=$(cd "$(dirname "$0")/.." && pwd)
+program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+[ -x "$program" ] || { echo "$0: $1 is not an executable" >&2; exit 64; }
+if [ $# -eq 2 ]; then
+  scratch=$2
+  rm -rf "$scratch"
+  mkdir -p "$scratch"
+  scratch=$(cd "$scratch" && pwd)
+else
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+fi
+
+failures=0
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+step() { echo "== $*"; }
+
+step "unit tests"
+python3 -m unittest discover -s "$collection/tests/unit" || fail "unit tests"
+
+step "build and install the collection offline"
+ansible-galaxy collection build "$collection" --output-path "$scratch/dist" >/dev/null ||
+  { echo "FAILED: ansible-galaxy collection build"; exit 1; }
+ansible-galaxy collection install --offline -p "$scratch/collections" \
+  "$scratch"/dist/zarn-agent-*.tar.gz >/dev/null 2>&1 ||
+  { echo "FAILED: ansible-galaxy collection install"; exit 1; }
+
+# Ansible kept to the scratch directory: its configuration, its temporary files (the module's own
+# too, through TMPDIR), its home; nothing from the user's.
+mkdir -p "$scratch/tmp/local" "$scratch/tmp/remote" "$scratch/tmp/system" "$scratch/home"
+cat >"$scratch/ansible.cfg" <<EOF
+[defaults]
+inventory = $scratch/inventory.yml
+local_tmp = $scratch/tmp/local
+remote_tmp = $scratch/tmp/remote
+interpreter_python = auto_silent
+retry_files_enabled = False
+forks = 5
+nocolor = True
+callbacks_enabled = tree
+
+[connection]
+pipelining = True
+EOF
+export ANSIBLE_CONFIG=$scratch/ansible.cfg
+export ANSIBLE_COLLECTIONS_PATH=$scratch/collections
+export ANSIBLE_HOME=$scratch/home
+export HOME=$scratch/home
+export TMPDIR=$scratch/tmp/system
+
+# zarn-setup as the modules run it, watched: its command line is kept, and while it runs every
+# process's command line and every file in Ansible's temporary directories are searched for the
+# answers (each host's organisation holds "Confidential"; the pattern is written so that the
+# search's own command line does not match), which must be on its standard input only. It is also on PATH, for the host that leaves
+# `executable` to its default.
+mkdir -p "$scratch/bin" "$scratch/watch"
+cat >"$scratch/bin/zarn-setup" <<EOF
+#!/bin/sh
+printf '%s\n' "\$*" >>"$scratch/watch/argv"
+for f in /proc/[0-9]*/cmdline; do tr '\\0' ' ' <"\$f" 2>/dev/null; echo; done |
+  grep -e 'Confid[e]ntial' >>"$scratch/watch/cmdlines"
+grep -rl -e 'Confid[e]ntial' "$scratch/tmp" >>"$scratch/watch/tmpfiles" 2>/dev/null
+exec "$program" "\$@"
+EOF
+chmod +x "$scratch/bin/zarn-setup"
+export PATH=$scratch/bin:$PATH
+
+hosts=(host1 host2 host3 host4 host5)
+
+# The host's variables: its directory and answers (JSON is YAML), with any "key=value" given
+# replacing an answer. host1 also gives the receiving URLs and the partner's certificate file, and
+# finds zarn-setup on PATH; the others name it.
+write_host() {
+  local host=$1
+  shift
+  python3 - "$scratch" "$host" "$@" <<'EOF'
+import json, sys
+scratch, host, overrides = sys.argv[1], sys.argv[2], sys.argv[3:]
+n = host[len('host'):]
+answers = {
+    'as2-name': 'SITE%sAS2' % n,
+    'external-address': '203.0.113.%s:4080' % n,
+    'internal-address': '10.0.0.%s:4080' % n,
+    'notification-address': 'as2-alerts@site%s.example' % n,
+    'test-server-certificate': 'SITE%s-Tovak' % n,
+    'partner-certificate': 'SITE%s-Rararar' % n,
+    'state-code': 'TX',
+    'city': 'Austin',
+    'organization': 'Confidential%sOrg' % n,
+}
+variables = {'zarn_directory': '%s/hosts/%s' % (scratch, host)}
+if host == 'host1':
+    answers.update({'test-server-url': 'https://tovak.example/as2',
+                    'partner-url': 'https://as2.rararar.example/receive',
+                    'partner-certificate-file': 'rararar-2026.cer'})
+else:
+    variables['zarn_executable'] = scratch + '/bin/zarn-setup'
+for override in overrides:
+    key, value = override.split('=', 1)
+    answers[key] = value
+variables['zarn_answers'] = answers
+with open('%s/host_vars/%s.json' % (scratch, host), 'w') as f:
+    json.dump(variables, f, indent=2)
+EOF
+}
+
+mkdir -p "$scratch/host_vars" "$scratch/hosts"
+{
+  echo "fleet:"
+  echo "  hosts:"
+  for host in "${hosts[@]}"; do
+    echo "    $host: {ansible_connection: local}"
+  done
+} >"$scratch/inventory.yml"
+for host in "${hosts[@]}"; do write_host "$host"; done
+
+cat >"$scratch/setup.yml" <<'EOF'
+- hosts: fleet
+  gather_facts: false
+  tasks:
+    - zarn.agent.setup:
+        directory: "{{ zarn_directory }}"
+        answers: "{{ zarn_answers }}"
+        executable: "{{ zarn_executable | default(omit) }}"
+EOF
+cat >"$scratch/check.yml" <<'EOF'
+- hosts: fleet
+  gather_facts: false
+  tasks:
+    - zarn.agent.check:
+        directory: "{{ zarn_directory }}"
+        executable: "{{ zarn_executable | default(omit) }}"
+        fail_on_findings: "{{ fail_on_findings | default(true) }}"
+EOF
+
+# play NAME PLAYBOOK [OPTIONS...]: runs it; its output goes to NAME.out, each host's result to
+# NAME.tree/HOST, its exit status to $status.
+play() {
+  local name=$1
+  shift
+  ANSIBLE_CALLBACK_TREE_DIR=$scratch/$name.tree ansible-playbook "$@" >"$scratch/$name.out" 2>&1
+  status=$?
+  last=$name
+}
+
+# The recap's count for a host: recap HOST changed|failed|ok.
+recap() {
+  sed -n "s/^$1 *:.* $2=\([0-9]*\).*/\1/p" "$scratch/$last.out"
+}
+
+# expect_recap WHAT "host1 host2 ..." : those hosts have WHAT=1 in the recap, the others 0.
+expect_recap() {
+  local what=$1 hosts_with=" $2 " host want got
+  for host in "${hosts[@]}"; do
+    want=0
+    case "$hosts_with" in *" $host "*) want=1 ;; esac
+    got=$(recap "$host" "$what")
+    [ "$got" = "$want" ] || fail "$last: $host: $what=$got, expected $want"
+  done
+}
+
+# result HOST PYTHON-EXPRESSION: the expression over the host's result `r`, printed.
+result() {
+  python3 - "$scratch/$last.tree/$1" "$2" <<'EOF'
+import json, sys
+with open(sys.argv[1]) as f:
+    r = json.load(f)
+print(eval(sys.argv[2]))
+EOF
+}
+
+# expect_result HOST PYTHON-CONDITION DESCRIPTION
+expect_result() {
+  [ "$(result "$1" "$2" 2>&1)" = True ] || fail "$last: $1: $3 ($(result "$1" r 2>&1))"
+}
+
+# Every entry below the hosts' directories with its inode, and for what is not a directory its
+# size, time and link target: a file that is replaced gets a new inode. (A directory's time
+# changes with the lock file a run takes in it.)
+snapshot() {
+  (cd "$scratch/hosts" && find . \( -type d -printf '%p d %i\n' \) -o -printf '%p %y %i %s %T@ %l\n' | sort)
+}
+
+expect_output() {
+  grep -q -e "$1" "$scratch/$last.out" || fail "$last: the output lacks: $1"
+}
+
+show_on_failure() {
+  if [ "$failures" -gt 0 ]; then
+    echo "--- $last.out"
+    cat "$scratch/$last.out"
+  fi
+}
+
+step "first run: every host changes"
+play first "$scratch/setup.yml"
+[ "$status" -eq 0 ] || fail "first: ansible-playbook exited $status"
+expect_recap changed "${hosts[*]}"
+for host in "${hosts[@]}"; do
+  n=${host#host}
+  grep -q "SITE${n}AS2" "$scratch/hosts/$host/zarnagent.cfg" 2>/dev/null ||
+    fail "first: $host: zarnagent.cfg does not hold its AS2 name"
+  expect_result "$host" "r['status'] == 0 and r['changed'] is True" "status 0 and changed"
+  expect_result "$host" "any(f['path'] == 'zarnagent.cfg' and f['action'] == 'create' for f in r['files'])" \
+    "zarnagent.cfg created"
+done
+expect_result host1 "r['answers']['partner-certificate-file'] == 'rararar-2026.cer'" \
+  "the answers read back"
+show_on_failure
+before=$(snapshot)
+
+step "second run: no host changes"
+play second "$scratch/setup.yml"
+[ "$status" -eq 0 ] || fail "second: ansible-playbook exited $status"
+expect_recap changed ""
+[ "$(snapshot)" = "$before" ] || fail "second: the installations were touched"
+show_on_failure
+
+step "check mode: host3's changed answer is reported, nothing is written"
+write_host host3 external-address=203.0.113.99:4080
+play check-mode "$scratch/setup.yml" --check
+[ "$status" -eq 0 ] || fail "check-mode: ansible-playbook exited $status"
+expect_recap changed "host3"
+expect_result host3 "r['status'] == 3" "status 3 (would change)"
+expect_result host3 "any(f['path'] == 'zarnagent.cfg' and f['action'] == 'replace' for f in r['files'])" \
+  "zarnagent.cfg would be replaced"
+[ "$(snapshot)" = "$before" ] || fail "check-mode: something was written"
+show_on_failure
+
+step "diff mode: the changed line is shown"
+play diff-check "$scratch/setup.yml" --check --diff
+[ "$status" -eq 0 ] || fail "diff-check: ansible-playbook exited $status"
+expect_recap changed "host3"
+expect_output '^-.*203\.0\.113\.3:4080'
+expect_output '^+.*203\.0\.113\.99:4080'
+[ "$(snapshot)" = "$before" ] || fail "diff-check: something was written"
+show_on_failure
+play diff "$scratch/setup.yml" --diff
+[ "$status" -eq 0 ] || fail "diff: ansible-playbook exited $status"
+expect_recap changed "host3"
+expect_output '^+.*203\.0\.113\.99:4080'
+grep -q '203\.0\.113\.99:4080' "$scratch/hosts/host3/zarnagent.cfg" ||
+  fail "diff: host3's zarnagent.cfg does not hold the new address"
+others=$(snapshot | grep -v '^\./host3')
+[ "$others" = "$(echo "$before" | grep -v '^\./host3')" ] || fail "diff: another host was touched"
+show_on_failure
+before=$(snapshot)
+
+step "a refused answer fails its host alone, with zarn-setup's message"
+write_host host4 "city=Aus tin"
+play refused "$scratch/setup.yml"
+[ "$status" -ne 0 ] || fail "refused: ansible-playbook exited 0"
+expect_recap failed "host4"
+expect_recap ok "host1 host2 host3 host5"
+expect_result host4 "r['status'] == 65 and r['rc'] == 65 and r['changed'] is False" \
+  "status 65, not changed"
+expect_result host4 "any(e.startswith('<stdin>:8: city: ') for e in r['errors'])" \
+  "zarn-setup's message for the city, line 8 of its standard input"
+expect_result host4 "r['errors'][0] in r['msg']" "the message in msg"
+expect_output '^fatal: \[host4\]: FAILED!.*<stdin>:8: city: '
+[ "$(snapshot)" = "$before" ] || fail "refused: an installation was touched"
+write_host host4
+show_on_failure
+
+step "an answer the answer file cannot carry fails before zarn-setup runs"
+runs=$(wc -l <"$scratch/watch/argv")
+ANSIBLE_LOAD_CALLBACK_PLUGINS=True ANSIBLE_CALLBACK_TREE_DIR=$scratch/line-break.tree ansible host2 -m zarn.agent.setup -a \
+  '{"directory": "'"$scratch"'/hosts/host2", "executable": "'"$scratch"'/bin/zarn-setup",
+    "answers": {"as2-name": "SITE2AS2\nexternal-address = 192.0.2.1:80"}}' \
+  >"$scratch/line-break.out" 2>&1
+status=$?
+last=line-break
+[ "$status" -ne 0 ] || fail "line-break: ansible exited 0"
+expect_result host2 "r['changed'] is False and r['errors'] == ['answers: as2-name: the value holds a line break, which would end its line']" \
+  "refused by the module"
+[ "$(wc -l <"$scratch/watch/argv")" = "$runs" ] || fail "line-break: zarn-setup ran"
+[ "$(snapshot)" = "$before" ] || fail "line-break: an installation was touched"
+show_on_failure
+
+step "a link where a file belongs fails its host alone"
+mkdir -p "$scratch/outside"
+echo "not the agent's" >"$scratch/outside/tovak.wo"
+rm "$scratch/hosts/host5/workorder/tovak.wo"
+ln -s "$scratch/outside/tovak.wo" "$scratch/hosts/host5/workorder/tovak.wo"
+write_host host5 city=Houston
+before=$(snapshot)
+play link "$scratch/setup.yml"
+[ "$status" -ne 0 ] || fail "link: ansible-playbook exited 0"
+expect_recap failed "host5"
+expect_recap ok "host1 host2 host3 host4"
+expect_recap changed ""
+expect_result host5 "r['status'] != 0 and r['changed'] is False and len(r['errors']) > 0" \
+  "failed with zarn-setup's messages, not changed"
+expect_result host5 "any('tovak.wo' in e for e in r['errors'])" "the link named"
+[ "$(snapshot)" = "$before" ] || fail "link: an installation was touched"
+[ "$(cat "$scratch/outside/tovak.wo")" = "not the agent's" ] || fail "link: the link's target changed"
+show_on_failure
+rm "$scratch/hosts/host5/workorder/tovak.wo"
+write_host host5
+
+step "the check module finds the placeholders"
+play setup-again "$scratch/setup.yml"
+[ "$status" -eq 0 ] || fail "setup-again: ansible-playbook exited $status"
+play report "$scratch/check.yml" -e fail_on_findings=false
+[ "$status" -eq 0 ] || fail "report: ansible-playbook exited $status"
+expect_recap changed ""
+for host in host2 host3 host4 host5; do
+  expect_result "$host" "r['status'] == 3 and 'placeholder' in [f['kind'] for f in r['findings']]" \
+    "a placeholder found"
+done
+expect_result host1 "'placeholder' not in [f['kind'] for f in r['findings']]" "no placeholder"
+expect_result host1 "r['findings'] and all(f['kind'] == 'certificate-missing' for f in r['findings'])" \
+  "only the certificate files missing"
+show_on_failure
+# The certificate and key files host1 lacks, placed: it is ready, the others fail on findings.
+for path in $(result host1 "' '.join(f['path'] for f in r['findings'])"); do
+  mkdir -p "$(dirname "$scratch/hosts/host1/$path")"
+  touch "$scratch/hosts/host1/$path"
+done
+play ready "$scratch/check.yml"
+[ "$status" -ne 0 ] || fail "ready: ansible-playbook exited 0"
+expect_recap failed "host2 host3 host4 host5"
+expect_result host1 "r['status'] == 0 and r['findings'] == []" "ready to trade"
+expect_result host2 "'finding' in r['msg'] and r['status'] == 3" "failed on its findings"
+show_on_failure
+
+step "the example playbook, run locally"
+(cd "$collection/examples" &&
+  ANSIBLE_CONFIG=$collection/examples/ansible.cfg ansible-playbook playbook.yml -c local -e "zarn_try=$scratch/example" \
+    -e "zarn_executable=$scratch/bin/zarn-setup" >"$scratch/example.out" 2>&1)
+status=$?
+last=example
+[ "$status" -eq 0 ] || fail "example: ansible-playbook exited $status"
+for host in as2-dallas.acme.example as2-zurich.acme.example as2-oslo.acme.example; do
+  [ -f "$scratch/example/$host/zarnagent.cfg" ] || fail "example: $host has no zarnagent.cfg"
+done
+grep -q 'S=NO;' "$scratch/example/as2-oslo.acme.example/workorder/addkeys2.wo" ||
+  fail "example: the quoted state code NO is not in Oslo's certificate subject"
+expect_output 'What stands between the site and trading'
+show_on_failure
+
+step "the answers were on zarn-setup's standard input only"
+[ -s "$scratch/watch/argv" ] || fail "the watched zarn-setup never ran"
+grep -q -e Confidential "$scratch/watch/argv" && fail "an answer on zarn-setup's command line"
+[ -s "$scratch/watch/cmdlines" ] && fail "an answer in a process's command line: $(cat "$scratch/watch/cmdlines")"
+[ -s "$scratch/watch/tmpfiles" ] && fail "an answer in a temporary file: $(cat "$scratch/watch/tmpfiles")"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures checks failed; the runs are in $scratch"
+  trap - EXIT
+  exit 1
+fi
+echo "all passed"

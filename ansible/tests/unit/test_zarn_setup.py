@@ -1,0 +1,263 @@
+# -*- coding: utf-8 -*-
+"""Unit tests of what the modules cannot leave to zarn-setup: the answer file they write to its
+standard input, the command lines, and how a report and an exit status become a result.
+
+Run with: python3 -m unittest discover -s ansible/tests/unit
+"""
+
+import json
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                '..', '..', 'plugins', 'module_utils'))
+
+import zarn_setup  # noqa: E402
+
+ANSWERS = {
+    'as2-name': 'ACMEWIDGETS01',
+    'external-address': '203.0.113.25:4080',
+    'internal-address': '10.20.30.40:4080',
+    'notification-address': 'as2-alerts@acme.example',
+    'test-server-certificate': 'ACMEWIDGETS01-Tovak',
+    'partner-certificate': 'ACMEWIDGETS01-Rararar',
+    'state-code': 'TX',
+    'city': 'Zürich',
+    'organization': 'AcmeWidgets',
+    'test-server-url': 'https://tovak.example/as2',
+    'partner-url': 'https://as2.rararar.example/receive',
+    'partner-certificate-file': 'rararar-2026.cer',
+}
+
+
+def report(**fields):
+    """zarn-setup's standard output: the contract's object, every key present."""
+    body = {'directory': '/srv/agent', 'status': 0, 'changed': False, 'files': [],
+            'directories': [], 'backup': None, 'findings': [], 'answers': None,
+            'next_steps': [], 'errors': []}
+    body.update(fields)
+    return json.dumps(body) + '\n'
+
+
+class AnswerFileTest(unittest.TestCase):
+
+    def test_writes_one_line_per_answer_in_the_documented_order(self):
+        shuffled = dict(reversed(list(ANSWERS.items())))
+        text = zarn_setup.answer_file(shuffled)
+        self.assertEqual(text, ''.join('%s = %s\n' % (k, ANSWERS[k])
+                                       for k in zarn_setup.ANSWER_KEYS))
+
+    def test_leaves_out_null_values_and_puts_unknown_keys_last_for_zarn_setup_to_refuse(self):
+        answers = dict(ANSWERS, **{'colour': 'blue', 'partner-url': None})
+        answers['state-code'] = 42
+        lines = zarn_setup.answer_file(answers).splitlines()
+        self.assertNotIn('partner-url', ''.join(lines))
+        self.assertIn('state-code = 42', lines)
+        self.assertEqual(lines[-1], 'colour = blue')
+        self.assertEqual(len(lines), len(ANSWERS))
+
+    def test_refuses_what_would_not_arrive_as_given(self):
+        cases = [
+            # (key, value, what the problem says)
+            ('city', 'Austin\norganization = Evil', 'line break'),
+            ('city', 'Austin\r', 'line break'),
+            ('city', 'Aus\0tin', 'NUL'),
+            ('city', ' Austin', 'blank'),
+            ('city', 'Austin\t', 'blank'),
+            ('state-code', False, 'quote the value'),
+            ('state-code', True, 'quote the value'),
+            ('city', 1.5, 'float is not text'),
+            ('city', ['Austin'], 'list is not text'),
+            ('city', {'name': 'Austin'}, 'dict is not text'),
+            ('city = Austin\nas2-name', 'X', '"="'),
+            ('ci\nty', 'Austin', 'control character'),
+            ('', 'Austin', 'key is empty'),
+            (' city', 'Austin', 'blank'),
+            ('#city', 'Austin', '"#"'),
+            (7, 'Austin', 'must be a string'),
+        ]
+        for key, value, says in cases:
+            with self.subTest(key=key, value=value):
+                with self.assertRaises(zarn_setup.AnswerError) as caught:
+                    zarn_setup.answer_file(_with(ANSWERS, key, value))
+                self.assertEqual(len(caught.exception.problems), 1)
+                problem = caught.exception.problems[0]
+                self.assertIn(says, problem)
+                self.assertTrue(problem.startswith('answers: '), problem)
+                self.assertNotIn('\n', problem)
+
+    def test_names_every_problem_at_once_and_never_the_value(self):
+        answers = dict(ANSWERS, city='Secret\nCity', organization=' SecretOrg')
+        with self.assertRaises(zarn_setup.AnswerError) as caught:
+            zarn_setup.answer_file(answers)
+        problems = caught.exception.problems
+        self.assertEqual([p.split(':')[1].strip() for p in problems], ['city', 'organization'])
+        self.assertNotIn('Secret', str(caught.exception))
+
+    def test_refuses_answers_that_are_not_a_dictionary(self):
+        with self.assertRaises(zarn_setup.AnswerError):
+            zarn_setup.answer_file('as2-name = X')
+
+
+def _with(answers, key, value):
+    changed = dict(answers)
+    changed[key] = value
+    return changed
+
+
+class CommandTest(unittest.TestCase):
+
+    def test_setup_reads_the_answers_from_standard_input(self):
+        cases = [
+            # (check_mode, diff, options after --json)
+            (False, False, []),
+            (True, False, ['--dry-run']),
+            (False, True, ['--diff']),
+            (True, True, ['--dry-run', '--diff']),
+        ]
+        for check_mode, diff, extra in cases:
+            with self.subTest(check_mode=check_mode, diff=diff):
+                self.assertEqual(
+                    zarn_setup.setup_command('/usr/bin/zarn-setup', '/srv/my agent',
+                                             check_mode=check_mode, diff=diff),
+                    ['/usr/bin/zarn-setup', '--directory', '/srv/my agent', '--answers', '-',
+                     '--json'] + extra)
+
+    def test_check_audits_without_answers(self):
+        self.assertEqual(zarn_setup.check_command('zs', '-odd'),
+                         ['zs', '--directory', '-odd', '--check', '--json'])
+
+
+class ReportTest(unittest.TestCase):
+
+    def test_fills_what_a_report_leaves_out_or_null(self):
+        parsed = zarn_setup.parse_report('{"status": 0, "files": null, "changed": true}\n')
+        self.assertEqual(parsed['files'], [])
+        self.assertEqual(parsed['errors'], [])
+        self.assertIsNone(parsed['backup'])
+        self.assertTrue(parsed['changed'])
+
+    def test_is_none_for_what_is_not_a_json_object(self):
+        for stdout in ['', 'Installing in - /srv/agent\n', '[1, 2]', '{"status": 0} trailing']:
+            with self.subTest(stdout=stdout):
+                self.assertIsNone(zarn_setup.parse_report(stdout))
+
+
+class SetupResultTest(unittest.TestCase):
+
+    def test_success_and_change_follow_the_status_and_the_report(self):
+        cases = [
+            # (status, report's changed, check mode, failed, changed)
+            (0, True, False, False, True),
+            (0, False, False, False, False),
+            (3, True, True, False, True),
+            (0, False, True, False, False),
+            (3, True, False, True, False),  # a dry run's status without --dry-run
+            (2, True, False, True, False),  # a mixed installation: failed, and no change
+            (65, False, False, True, False),
+            (1, False, True, True, False),
+        ]
+        for status, changed, check_mode, want_failed, want_changed in cases:
+            with self.subTest(status=status, changed=changed, check_mode=check_mode):
+                result = zarn_setup.setup_result(
+                    status, report(status=status, changed=changed), '', check_mode=check_mode)
+                self.assertEqual(result.get('failed', False), want_failed)
+                self.assertIs(result['changed'], want_changed)
+                self.assertEqual(result['status'], status)
+
+    def test_returns_the_report(self):
+        files = [{'path': 'zarnagent.cfg', 'action': 'replace'},
+                 {'path': 'workorder/test1.wo', 'action': 'unchanged'}]
+        stdout = report(changed=True, files=files, backup='zarnagent.cfg.bak',
+                        answers={'as2-name': 'X'}, next_steps=['Send it.'],
+                        directories=[{'path': 'log', 'action': 'create'}])
+        result = zarn_setup.setup_result(0, stdout, '')
+        self.assertEqual(result['files'], files)
+        self.assertEqual(result['backup'], 'zarnagent.cfg.bak')
+        self.assertEqual(result['answers'], {'as2-name': 'X'})
+        self.assertEqual(result['next_steps'], ['Send it.'])
+        self.assertEqual(result['directories'], [{'path': 'log', 'action': 'create'}])
+        self.assertEqual(result['directory'], '/srv/agent')
+        self.assertNotIn('diff', result)
+
+    def test_diff_mode_hands_ansible_each_prepared_diff(self):
+        diff = '--- zarnagent.cfg\n+++ zarnagent.cfg\n@@ -1 +1 @@\n-a\n+b\n'
+        files = [{'path': 'zarnagent.cfg', 'action': 'replace', 'diff': diff},
+                 {'path': 'SendToTovakServer.cfg', 'action': 'unchanged'}]
+        result = zarn_setup.setup_result(3, report(status=3, changed=True, files=files), '',
+                                         check_mode=True, diff=True)
+        self.assertEqual(result['diff'], [{'prepared': diff}])
+
+    def test_outside_check_mode_the_diffs_of_the_dry_run_go_with_what_the_run_changed(self):
+        cfg_diff = '--- zarnagent.cfg\n+++ zarnagent.cfg\n@@ -1 +1 @@\n-a\n+b\n'
+        wo_diff = '--- workorder/tovak.wo\n+++ workorder/tovak.wo\n@@ -1 +1 @@\n-a\n+b\n'
+        planned = zarn_setup.setup_result(3, report(status=3, changed=True, files=[
+            {'path': 'zarnagent.cfg', 'action': 'replace', 'diff': cfg_diff},
+            {'path': 'workorder/tovak.wo', 'action': 'replace', 'diff': wo_diff}]), '',
+            check_mode=True, diff=True)
+        # Between the two runs, tovak.wo got what the answers give by other means.
+        done = zarn_setup.setup_result(0, report(changed=True, files=[
+            {'path': 'zarnagent.cfg', 'action': 'replace'},
+            {'path': 'workorder/tovak.wo', 'action': 'unchanged'}]), '')
+        result = zarn_setup.with_planned_diffs(done, planned)
+        self.assertEqual(result['diff'], [{'prepared': cfg_diff}])
+        self.assertEqual(result['files'][0]['diff'], cfg_diff)
+        self.assertNotIn('diff', result['files'][1])
+
+        failed = zarn_setup.setup_result(2, report(status=2, changed=False), '')
+        self.assertNotIn('diff', zarn_setup.with_planned_diffs(failed, planned))
+
+    def test_a_failure_carries_every_message_and_the_status(self):
+        errors = ['<stdin>:7: state-code: first problem', '<stdin>:9: organization: second']
+        result = zarn_setup.setup_result(65, report(status=65, errors=errors, directory=None),
+                                         '\n'.join(errors) + '\n')
+        self.assertTrue(result['failed'])
+        self.assertEqual(result['errors'], errors)
+        self.assertEqual((result['status'], result['rc']), (65, 65))
+        self.assertEqual(result['msg'], 'zarn-setup ended with status 65: ' + '; '.join(errors))
+
+    def test_without_a_report_standard_error_stands_in(self):
+        result = zarn_setup.setup_result(
+            64, '', "zarn-setup: unrecognized option '--json'\nTry 'zarn-setup --help'.\n\n")
+        self.assertTrue(result['failed'])
+        self.assertFalse(result['changed'])
+        self.assertEqual(result['errors'], ["zarn-setup: unrecognized option '--json'",
+                                            "Try 'zarn-setup --help'."])
+        self.assertIn('no JSON report', result['msg'])
+
+
+class CheckResultTest(unittest.TestCase):
+    FINDINGS = [
+        {'path': 'zarnagent.cfg', 'kind': 'placeholder', 'message': 'placeholder URL'},
+        {'path': 'pki/TOVAKAS2TEST.cer', 'kind': 'certificate-missing', 'message': 'no cert'},
+    ]
+
+    def test_findings_fail_unless_only_reported(self):
+        cases = [
+            # (status, findings, fail_on_findings, failed)
+            (0, [], True, False),
+            (3, self.FINDINGS, True, True),
+            (3, self.FINDINGS, False, False),
+            (66, [], False, True),
+            (65, [], False, True),
+        ]
+        for status, findings, fail_on_findings, want_failed in cases:
+            with self.subTest(status=status, fail_on_findings=fail_on_findings):
+                result = zarn_setup.check_result(
+                    status, report(status=status, findings=findings), '',
+                    fail_on_findings=fail_on_findings)
+                self.assertEqual(result.get('failed', False), want_failed)
+                self.assertIs(result['changed'], False)
+                self.assertEqual(result['status'], status)
+                if status in (0, 3):
+                    self.assertEqual(result['findings'], findings)
+
+    def test_failing_on_findings_names_them(self):
+        result = zarn_setup.check_result(3, report(status=3, findings=self.FINDINGS), '')
+        self.assertEqual(result['msg'],
+                         '2 findings in /srv/agent: placeholder URL; no cert')
+
+
+if __name__ == '__main__':
+    unittest.main()
