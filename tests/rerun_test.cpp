@@ -161,6 +161,30 @@ TEST(ShowAnswers, ReportsFilesOfTwoAs2NamesAndAnEmptyDirectory) {
   EXPECT_FALSE(fs::exists(empty.path() / "missing"));
 }
 
+// An answer that cannot be read back is left out of what is printed, not printed empty: fed to
+// --answers, the file says that it is missing rather than that it is empty.
+TEST(ShowAnswers, LeavesOutAnAnswerThatCannotBeReadBack) {
+  TempDir dir;
+  ASSERT_EQ(0, RunWith(dir.path(), {}, StandardAnswers()).status);
+  const fs::path subject = dir.path() / "workorder" / "addkeys2.wo";
+  std::string text = ReadFile(subject);
+  text.replace(text.find("L=Dallas;"), 9, "L=Dal=las;");
+  WriteFile(subject, text);
+
+  RunResult shown = RunWith(dir.path(), {"--show-answers"});
+  EXPECT_EQ(65, shown.status);
+  EXPECT_TRUE(shown.err.starts_with(AsPrinted("workorder/addkeys2.wo:5: city: "))) << shown.err;
+  EXPECT_EQ(AsPrinted("as2-name = ACME01\n"
+                      "external-address = 203.0.113.5:4080\n"
+                      "internal-address = 192.168.1.20:4080\n"
+                      "notification-address = 192.168.1.20:4081\n"
+                      "test-server-certificate = ACME01-Tovak\n"
+                      "partner-certificate = ACME01-Rararar\n"
+                      "state-code = TX\n"
+                      "organization = Acme\n"),
+            shown.out);
+}
+
 TEST(SaveAnswers, AnInteractiveRunReplaysToTheSameBytes) {
   TempDir dir;
   RunResult run = RunWith(
