@@ -61,6 +61,40 @@ TEST(Rerun, KeepsATestServerUrlGivenOnce) {
   EXPECT_NE(std::string::npos, rerun.out.find("--partner-url")) << rerun.out;
 }
 
+// The next steps of a rerun say what it changed that the operator must act on: a pairing file to
+// send again, and the inbox of an AS2 name given up, which is kept.
+TEST(Rerun, NextStepsSayWhatMustBeDoneAgain) {
+  std::string other_city = StandardAnswers();
+  other_city.replace(other_city.find("Dallas"), 6, "Austin");
+  static const struct {
+    const char* what;
+    std::string answers;
+    bool send_again;
+    bool old_inbox;
+  } kRows[] = {
+      {"same answers", StandardAnswers(), false, false},
+      {"another city", other_city, false, false},
+      {"another external port", AnswersWithPort("4090"), true, false},
+      {"another AS2 name", StandardAnswers("ACME02"), true, true},
+  };
+  const std::string kAgain = "to the Tovak test server's operators\n    again: this run changed it.\n";
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    ASSERT_EQ(0, RunWith(dir.path(), {}, StandardAnswers()).status);
+    RunResult rerun = RunWith(dir.path(), {}, row.answers);
+    ASSERT_EQ(0, rerun.status) << rerun.err;
+    EXPECT_EQ(row.send_again, rerun.out.find(AsPrinted(kAgain)) != std::string::npos)
+        << rerun.out;
+    const std::string old_inbox =
+        "The AS2 name was ACME01; its inbox, " + ShownPath(dir.path() / "inbox" / "ACME01") +
+        ",\n    is kept: move what it holds, then remove it.\n";
+    EXPECT_EQ(row.old_inbox, rerun.out.find(AsPrinted(old_inbox)) != std::string::npos)
+        << rerun.out;
+    EXPECT_TRUE(fs::is_directory(dir.path() / "inbox" / "ACME01"));
+  }
+}
+
 TEST(Rerun, KeepsThePartnersCertificateFileAndWritesNoBackup) {
   TempDir dir;
   ASSERT_EQ(
