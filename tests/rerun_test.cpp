@@ -170,6 +170,67 @@ TEST(ShowAnswers, PrintsAnAnswerFileThatWritesTheSameFiles) {
   EXPECT_EQ(InstalledFiles(dir.path()), InstalledFiles(replay.path()));
 }
 
+// Answers at the edges of the rules, given in an answer file as --show-answers prints them: read
+// back, they are printed as given, and replayed they write the same files byte for byte.
+TEST(ShowAnswers, AnswersAtTheLimitsReplayToTheSameFiles) {
+  auto repeat = [](const std::string& unit, size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += unit;
+    return text;
+  };
+  // 199 characters each: the longest a question takes.
+  const std::string host = repeat("h", 63) + "." + repeat("h", 63) + "." + repeat("h", 63) + "." +
+                           repeat("h", 7);
+  const std::string url_host = repeat("u", 63) + "." + repeat("v", 63) + "." + repeat("w", 63);
+  const std::string email = repeat("o", 150) + "@" + repeat("m", 48);
+  const std::string common =
+      "test-server-certificate = ACME01-Tovak\n"
+      "partner-certificate = ACME01-Rararar\n"
+      "state-code = TX\n";
+  const std::string rows[] = {
+      // Address values hold a 199-character host name and a port.
+      "as2-name = ACME01\n"
+      "external-address = " + host + ":65535\n"
+      "internal-address = " + host + ":1\n"
+      "notification-address = https://" + url_host.substr(0, 191) + ":443\n" + common +
+          "city = Dallas\norganization = Acme\n",
+      // An e-mail address, and an IP address for the notifications.
+      "as2-name = " + repeat("N", 199) + "\n"
+      "external-address = 203.0.113.5:4080\n"
+      "internal-address = 192.168.1.20:4080\n"
+      "notification-address = " + email + "\n" + common +
+          "city = " + repeat("\xE2\x82\xAC", 66) + "\norganization = S\xC3\xA3o-Paulo\n",
+      "as2-name = ACME01\n"
+      "external-address = agent.example.com:80\n"
+      "internal-address = 10.0.0.1:4080\n"
+      "notification-address = 10.0.0.1:4081\n"
+      "test-server-certificate = " + repeat("c", 199) + "\n"
+      "partner-certificate = Zertifikat-\xC3\xBC\n"
+      "state-code = a1\n"
+      "city = Dallas\n"
+      "organization = " + repeat("z", 199) + "\n"
+      "test-server-url = https://tovak.example:8443/as2\n"
+      "partner-url = http://" + url_host.substr(0, 186) + ":5080/\n"
+      "partner-certificate-file = " + repeat("f", 195) + ".cer\n",
+  };
+  for (const std::string& answers : rows) {
+    SCOPED_TRACE(answers);
+    TempDir dir;
+    WriteFile(dir.path() / "given.txt", answers);
+    RunResult run = RunWith(dir.path(), {"--answers", "given.txt"});
+    ASSERT_EQ(0, run.status) << run.err;
+    RunResult shown = RunWith(dir.path(), {"--show-answers"});
+    ASSERT_EQ(0, shown.status) << shown.err;
+    EXPECT_EQ(AsPrinted(answers), shown.out);
+
+    TempDir replay;
+    WriteFile(replay.path() / "shown.txt", shown.out);
+    RunResult replayed = RunWith(replay.path(), {"--answers", "shown.txt"});
+    ASSERT_EQ(0, replayed.status) << replayed.err;
+    EXPECT_EQ(InstalledFiles(dir.path()), InstalledFiles(replay.path()));
+  }
+}
+
 TEST(ShowAnswers, ReportsFilesOfTwoAs2NamesAndAnEmptyDirectory) {
   TempDir dir;
   TempDir other;
