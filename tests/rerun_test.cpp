@@ -115,6 +115,38 @@ TEST(Rerun, KeepsThePartnersCertificateFileAndWritesNoBackup) {
   EXPECT_FALSE(fs::exists(dir.path() / "zarnagent.cfg.bak"));
 }
 
+// The edits the next steps ask for, made by hand in the files (the partner's certificate file
+// and the receiving URLs), are answers to a rerun: kept, with no backup, and not asked for again.
+TEST(Rerun, KeepsTheEditsTheNextStepsAskFor) {
+  TempDir dir;
+  ASSERT_EQ(0, RunWith(dir.path(), {}, StandardAnswers()).status);
+  auto edit = [&dir](const char* file, const std::string& from, const std::string& to) {
+    const fs::path path = dir.path() / file;
+    std::string text = ReadFile(path);
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+      text.replace(at, from.size(), to);
+    }
+    WriteFile(path, text);
+  };
+  edit("zarnagent.cfg", "PutRarararCertNameHere", "rararar-2026.cer");
+  edit("zarnagent.cfg", "http://198.51.100.20:4080/", "https://as2.rararar.example/in");
+  for (const char* file : {"zarnagent.cfg", "SendToTovakServer.cfg"}) {
+    edit(file, "http://192.0.2.10:4080/", "https://tovak.example/as2");
+  }
+  const std::string config = ReadFile(dir.path() / "zarnagent.cfg");
+  const std::string pairing = ReadFile(dir.path() / "SendToTovakServer.cfg");
+
+  for (const std::string& answers : {AnswersWithPort("4090"), StandardAnswers()}) {
+    RunResult rerun = RunWith(dir.path(), {}, answers);
+    ASSERT_EQ(0, rerun.status) << rerun.err;
+    EXPECT_EQ(std::string::npos, rerun.out.find("PutRarararCertNameHere")) << rerun.out;
+    EXPECT_EQ(std::string::npos, rerun.out.find("placeholder")) << rerun.out;
+  }
+  EXPECT_EQ(config, ReadFile(dir.path() / "zarnagent.cfg"));
+  EXPECT_EQ(pairing, ReadFile(dir.path() / "SendToTovakServer.cfg"));
+  EXPECT_FALSE(fs::exists(dir.path() / "zarnagent.cfg.bak"));
+}
+
 TEST(Rerun, KeepsEachHandEditInABackupOfItsOwn) {
   TempDir dir;
   ASSERT_EQ(0, RunWith(dir.path(), {}, StandardAnswers()).status);
