@@ -146,6 +146,35 @@ TEST(JsonReport, ReplacedFilesAndTheBackup) {
   EXPECT_NE(std::string::npos, urls.find("--partner-url")) << urls;
 }
 
+// A dry run names the backup the run would keep, as the run then keeps it: the first free name.
+TEST(JsonReport, ADryRunNamesTheBackupTheRunWouldKeep) {
+  TempDir base;
+  ASSERT_EQ(0, RunJson(base.path(), kStandardFile).status);
+  const fs::path agent = base.path() / "agent";
+  WriteFile(agent / "zarnagent.cfg.bak", "an older edit\r\n");
+  WriteFile(agent / "zarnagent.cfg",
+            ReadFile(agent / "zarnagent.cfg") + "<command>set -tr600s</command>\r\n");
+  RunOptions options;
+  options.args = {"--dry-run", "--answers", "-", "-C", "agent", "--test-server-url",
+                  "https://tovak.example/as2"};
+  options.input = kStandardFile;
+  RunResult dry = RunProgram(base.path(), options);
+  ASSERT_EQ(3, dry.status) << dry.err;
+  EXPECT_NE(std::string::npos,
+            dry.out.find(AsPrinted("\nThe zarnagent.cfg it would replace holds other lines; it "
+                                   "would be kept as zarnagent.cfg.bak.1\n\n\n **** Dry Run")))
+      << dry.out;
+  options.args.insert(options.args.begin(), "--json");
+  json planned = Report(RunProgram(base.path(), options));
+  EXPECT_EQ("zarnagent.cfg.bak.1", planned["backup"]);
+  EXPECT_FALSE(fs::exists(agent / "zarnagent.cfg.bak.1"));
+
+  options.args.erase(options.args.begin() + 1);  // --dry-run
+  json done = Report(RunProgram(base.path(), options));
+  EXPECT_EQ("zarnagent.cfg.bak.1", done["backup"]);
+  EXPECT_EQ("an older edit\r\n", ReadFile(agent / "zarnagent.cfg.bak"));
+}
+
 // With --diff, each file that would change has its diff, labelled with its path; no other has.
 TEST(JsonReport, DiffsOfTheFilesThatWouldChange) {
   TempDir base;

@@ -146,6 +146,13 @@ int DryRun(Console& console, Platform& platform, const InstallSet& set, const Ru
   for (const InstallPlan::Failure& failure : plan.failures) {
     console.PrintError("zarn-setup: " + failure.status.ToString() + "\n");
   }
+  if (plan.failures.empty() && plan.backup) {
+    report.backup = *plan.backup;
+    // "zarnagent.cfg.bak.1" would be "zarnagent.cfg".
+    const std::string replaced = plan.backup->substr(0, plan.backup->rfind(kBackupSuffix));
+    console.Print("\nThe " + replaced + " it would replace holds other lines; it would be kept as " +
+                  *plan.backup + "\n");
+  }
   console.Print(kDryRun);
   if (!plan.failures.empty()) {
     console.Print(kWouldFail);

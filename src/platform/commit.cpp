@@ -31,9 +31,6 @@ std::string KindRefusal(EntryStat::Type type) {
 
 namespace {
 
-// Backup names tried for one file before giving up: "<name>.bak" to "<name>.bak.999".
-constexpr int kMaxBackupNames = 1000;
-
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 std::string Shown(const RelativePath& path) {
@@ -58,12 +55,6 @@ Status Failed(const std::string& what, const RelativePath& path, const FsError& 
 
 Status Failed(const std::string& what, const RelativePath& path, int error_number) {
   return Status::IoError(what + " " + Quoted(Shown(path)), error_number);
-}
-
-std::string BackupName(const std::string& name, int number) {
-  std::string backup = name + std::string(kBackupSuffix);
-  if (number > 0) backup += "." + std::to_string(number);
-  return backup;
 }
 
 // One changed file: its new bytes written beside it, waiting to be renamed over it.

@@ -11,6 +11,29 @@ Status Failed(const std::string& what, const RelativePath& path, const std::stri
   return Status::WithReason(what + " '" + Platform::DisplayPath(path) + "'", reason);
 }
 
+// As the commit chooses it: the first backup name that is free or already holds `old`. A name
+// that cannot be read (a link, a directory) fails the commit as it would fail the plan.
+std::optional<Status> ChooseBackup(Platform& platform, const RelativePath& path,
+                                   const std::string& old, std::optional<std::string>* backup) {
+  const std::string too_large = Status::IoError("", EFBIG).reason();
+  RelativePath candidate = path;
+  for (int number = 0; number < kMaxBackupNames; ++number) {
+    candidate.back() = BackupName(path.back(), number);
+    const FileReading reading = platform.ReadInstallFile(candidate, old.size());
+    if (reading.outcome == FileReading::Outcome::kFailed &&
+        reading.failure.reason() != too_large) {
+      return Failed("cannot write", candidate, reading.failure.reason());
+    }
+    if (reading.outcome == FileReading::Outcome::kMissing ||
+        (reading.outcome == FileReading::Outcome::kRead && reading.contents == old)) {
+      *backup = Platform::DisplayPath(candidate);
+      return std::nullopt;
+    }
+  }
+  candidate.back() = BackupName(path.back(), kMaxBackupNames);
+  return Failed("cannot write", candidate, Status::IoError("", EEXIST).reason());
+}
+
 }  // namespace
 
 InstallPlan PlanInstallSet(Platform& platform, const InstallSet& set) {
@@ -49,6 +72,9 @@ InstallPlan PlanInstallSet(Platform& platform, const InstallSet& set) {
           }
           break;
       }
+    }
+    if (!failure && action == EntryAction::kReplace && entry.keep_backup && old) {
+      failure = ChooseBackup(platform, entry.path, *old, &plan.backup);
     }
     if (failure) plan.failures.push_back({plan.actions.size(), std::move(*failure)});
     plan.actions.push_back(action);

@@ -21,6 +21,9 @@ struct InstallPlan {
     Status status;
   };
   std::vector<Failure> failures;
+  /// Where the commit would keep the file it replaces, for an entry that asks for a backup:
+  /// "zarnagent.cfg.bak", as DisplayPath names it.
+  std::optional<std::string> backup;
 };
 
 /// Plans `set` against the installation directory that `platform` holds open, reading each file

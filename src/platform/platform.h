@@ -10,6 +10,15 @@
 
 /// What the name of a kept backup adds to the name of the file it was.
 inline constexpr std::string_view kBackupSuffix = ".bak";
+/// How many backup names a file may have: "<name>.bak", "<name>.bak.1", ... "<name>.bak.999".
+inline constexpr int kMaxBackupNames = 1000;
+
+/// The backup name `number` of the file `name`: "<name>.bak", then "<name>.bak.<number>".
+inline std::string BackupName(const std::string& name, int number) {
+  std::string backup = name + std::string(kBackupSuffix);
+  if (number > 0) backup += "." + std::to_string(number);
+  return backup;
+}
 
 /// What a commit does, or would have done, to one entry of the set.
 enum class EntryAction {
