@@ -67,4 +67,46 @@ TEST(SaveAnswers, NeverWritesThroughALinkAtItsTemporaryName) {
   EXPECT_EQ("root's own\n", ReadFile(victim));
 }
 
+// The answers saved as a file of the installation would be overwritten by the run, or, in a dry
+// run that writes nothing else, would take the place of the operator's configuration. Such a
+// place is refused before the first question, as an unwritable one is.
+TEST(SaveAnswers, RefusesAFileOfTheInstallation) {
+  TempDir dir;
+  ASSERT_EQ(0, RunWith(dir.path(), {}, StandardAnswers()).status);
+  const std::string hand_edited = ReadFile(dir.path() / "zarnagent.cfg") + "# the operator's\n";
+  WriteFile(dir.path() / "zarnagent.cfg", hand_edited);
+  const std::string work_order = ReadFile(dir.path() / "workorder" / "test1.wo");
+  const auto before = ListTree(dir.path());
+  const struct {
+    std::vector<std::string> args;
+  } kRows[] = {
+      {{"--dry-run", "--save-answers", "zarnagent.cfg"}},
+      {{"--save-answers", "zarnagent.cfg"}},
+      {{"--save-answers", "workorder/test1.wo"}},
+      {{"-n", "--save-answers",
+        (dir.path() / "workorder" / ".." / "SendToTovakServer.cfg").string()}},
+      {{"--save-answers", "../" + dir.path().filename().string() + "/workorder/tovak.wo"}},
+  };
+  for (const auto& row : kRows) {
+    const std::string pairing = ReadFile(dir.path() / "SendToTovakServer.cfg");
+    const std::string tovak = ReadFile(dir.path() / "workorder" / "tovak.wo");
+    RunResult run = RunWith(dir.path(), row.args, StandardAnswers("ACME02"));
+    const std::string& place = row.args.back();
+    EXPECT_EQ(2, run.status) << place;
+    EXPECT_NE(std::string::npos, run.err.find("zarn-setup: cannot write '")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("a file of the installation")) << run.err;
+    EXPECT_EQ(std::string::npos, run.out.find("AS2")) << place << run.out;
+    EXPECT_EQ(hand_edited, ReadFile(dir.path() / "zarnagent.cfg")) << place;
+    EXPECT_EQ(work_order, ReadFile(dir.path() / "workorder" / "test1.wo")) << place;
+    EXPECT_EQ(pairing, ReadFile(dir.path() / "SendToTovakServer.cfg")) << place;
+    EXPECT_EQ(tovak, ReadFile(dir.path() / "workorder" / "tovak.wo")) << place;
+    EXPECT_EQ(before, ListTree(dir.path())) << place;
+  }
+  // A file beside them that is not of the set is a place like any other.
+  RunResult run =
+      RunWith(dir.path(), {"-n", "--save-answers", "zarnagent.cfg.txt"}, StandardAnswers());
+  EXPECT_EQ(3, run.status) << run.err;  // The operator's line would go.
+  EXPECT_EQ(kStandardFile, ReadFile(dir.path() / "zarnagent.cfg.txt"));
+}
+
 }  // namespace

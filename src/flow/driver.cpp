@@ -12,6 +12,7 @@
 #include "output/install_answers.h"
 #include "output/read_back.h"
 #include "output/render.h"
+#include "output/template_text.h"
 #include "platform/plan.h"
 #include "platform/write_file.h"
 
@@ -24,6 +25,8 @@ constexpr std::string_view kInputEnded =
     "\nzarn-setup: input ended before the configuration was complete; nothing was written\n";
 constexpr std::string_view kWaiting =
     "zarn-setup: a process holds the lock on this directory; waiting for it to finish\n";
+constexpr std::string_view kInstallationFile =
+    "It is a file of the installation, which the run writes";
 constexpr std::string_view kMixed =
     "zarn-setup: the installation is now mixed: some of its files are new, the others as they "
     "were\n";
@@ -209,6 +212,19 @@ int Run(Console& console, Platform& platform, InstallAnswers answers, const std:
     if (Status may = CheckMayWriteBeside(*settings.saveAnswers); !may.ok()) {
       console.PrintError("zarn-setup: " + may.ToString() + "\n");
       return kExitIncomplete;
+    }
+    // Saved as a file of the set, the answers would be replaced by the run, or in a dry run
+    // take the place of the installation's file.
+    for (const FileTemplate* file : InstallFileTemplates()) {
+      if (!settings.missingDir &&
+          NamesSameFile(*settings.saveAnswers, Platform::DisplayPath(file->path))) {
+        console.PrintError("zarn-setup: " +
+                           Status::WithReason("cannot write '" + *settings.saveAnswers + "'",
+                                              std::string(kInstallationFile))
+                               .ToString() +
+                           "\n");
+        return kExitIncomplete;
+      }
     }
   }
   // What is never asked (the receiving URLs, the partner's certificate file) stays as the

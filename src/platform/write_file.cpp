@@ -65,3 +65,16 @@ Status ReplaceWholeFile(const std::string& path, std::string_view contents) {
   }
   return Status::Ok();
 }
+
+bool NamesSameFile(const std::string& path, const std::string& other) {
+  namespace fs = std::filesystem;
+  const fs::path one(path);
+  const fs::path two(other);
+  auto directory = [](const fs::path& file) {
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+  };
+  // Each fails, so is false, when a path does not exist.
+  std::error_code error;
+  if (!fs::equivalent(directory(one), directory(two), error)) return false;
+  return one.filename() == two.filename() || fs::equivalent(one, two, error);
+}

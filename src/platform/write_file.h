@@ -14,3 +14,8 @@ Status CheckMayWriteBeside(const std::string& path);
 /// never a part. The temporary file is removed on any failure. With the C and C++ libraries
 /// alone, so one implementation serves every platform.
 Status ReplaceWholeFile(const std::string& path, std::string_view contents);
+
+/// Whether `path` names the file that `other` names, or would once it is made: the same name in
+/// the same directory (however each path reaches it), or another name of that file there. Both
+/// are taken from the current directory.
+bool NamesSameFile(const std::string& path, const std::string& other);
