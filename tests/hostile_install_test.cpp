@@ -109,4 +109,30 @@ TEST(SaveAnswers, RefusesAFileOfTheInstallation) {
   EXPECT_EQ(kStandardFile, ReadFile(dir.path() / "zarnagent.cfg.txt"));
 }
 
+// A zarnagent.cfg grown huge (by a runaway process, or by another account) cannot be read back;
+// a rerun keeps it as a backup like any file it cannot read back, without taking it into memory.
+TEST(Rerun, KeepsAHugeConfigurationWithoutReadingItWhole) {
+  SKIP_FOR_WINDOWS_PROGRAM("an address-space limit");
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit an address-space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit an address-space limit";
+#endif
+#endif
+  TempDir dir;
+  ASSERT_EQ(0, RunWith(dir.path(), {}, StandardAnswers()).status);
+  // Sparse: it takes no room on the disk.
+  fs::resize_file(dir.path() / "zarnagent.cfg", rlim_t{4} << 30);
+  RunOptions options;
+  options.input = StandardAnswers();
+  options.memory_limit = rlim_t{1} << 30;
+  RunResult rerun = RunProgram(dir.path(), options);
+  EXPECT_EQ(0, rerun.status) << rerun.err;
+  EXPECT_EQ(0, rerun.signal);
+  EXPECT_NE(std::string::npos, rerun.out.find("it is kept as zarnagent.cfg.bak\n")) << rerun.out;
+  EXPECT_EQ(rlim_t{4} << 30, fs::file_size(dir.path() / "zarnagent.cfg.bak"));
+  EXPECT_NE(std::string::npos, ReadFile(dir.path() / "zarnagent.cfg").find("</xml>"));
+}
+
 }  // namespace
