@@ -135,4 +135,33 @@ TEST(Rerun, KeepsAHugeConfigurationWithoutReadingItWhole) {
   EXPECT_NE(std::string::npos, ReadFile(dir.path() / "zarnagent.cfg").find("</xml>"));
 }
 
+// A diff shows lines of files another account may have written. Bytes that would act on the
+// operator's terminal (ESC, BEL, a CR within a line, C1 controls and bytes that are no UTF-8,
+// which a terminal that is not UTF-8 takes for C1 controls) are shown as "?"; a TAB, which the
+// files hold, and UTF-8 text stay as they are.
+TEST(Diff, ShowsNoByteThatActsOnTheTerminal) {
+  TempDir dir;
+  ASSERT_EQ(0, RunWith(dir.path(), {}, StandardAnswers()).status);
+  WriteFile(dir.path() / "zarnagent.cfg", ReadFile(dir.path() / "zarnagent.cfg") +
+                                              "# \x1b]0;owned\x07 tab\there caf\xc3\xa9 \x9b"
+                                              "2J \xc2\x9b"
+                                              "2J cr\rhidden\r\n");
+  const std::string kShown = "\n-# ?]0;owned? tab\there caf\xc3\xa9 ?2J ?2J cr?hidden\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+  } kRows[] = {
+      {{"--check", "--diff"}, ""},
+      {{"--dry-run", "--diff"}, StandardAnswers()},
+  };
+  for (const auto& row : kRows) {
+    RunResult run = RunWith(dir.path(), row.args, row.input);
+    EXPECT_EQ(3, run.status) << row.args[0] << run.err;
+    EXPECT_NE(std::string::npos, run.out.find(AsPrinted(kShown))) << row.args[0] << run.out;
+    for (const char* acting : {"\x1b", "\x07", "\x9b", "d\rh"}) {
+      EXPECT_EQ(std::string::npos, run.out.find(acting)) << row.args[0];
+    }
+  }
+}
+
 }  // namespace
