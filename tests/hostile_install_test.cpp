@@ -3,9 +3,11 @@
 // would act on the operator's terminal, and answers saved over the installation's own files.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "answers.h"
@@ -161,6 +163,25 @@ TEST(Diff, ShowsNoByteThatActsOnTheTerminal) {
     for (const char* acting : {"\x1b", "\x07", "\x9b", "d\rh"}) {
       EXPECT_EQ(std::string::npos, run.out.find(acting)) << row.args[0];
     }
+  }
+}
+
+// --show-answers > answers.txt on a full disk: the answer file is its output, so an output
+// that could not be written is a failure, not an empty answer file and status 0.
+TEST(ShowAnswers, FailsWhenItsOutputCannotBeWritten) {
+  SKIP_FOR_WINDOWS_PROGRAM("/dev/full");
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  ASSERT_EQ(0, RunWith(dir.path(), {}, StandardAnswers()).status);
+  for (const std::string json : {"", " --json"}) {
+    const std::string command = "cd '" + dir.path().string() + "' && '" + ProgramFile() +
+                                "' --show-answers" + json + " >/dev/full 2>err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << json;
+    EXPECT_EQ(2, WEXITSTATUS(status)) << json;
+    EXPECT_EQ("zarn-setup: cannot write standard output: No space left on device\n",
+              ReadFile(dir.path() / "err.txt"))
+        << json;
   }
 }
 
