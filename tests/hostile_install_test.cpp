@@ -104,6 +104,13 @@ TEST(SaveAnswers, RefusesAFileOfTheInstallation) {
     EXPECT_EQ(tovak, ReadFile(dir.path() / "workorder" / "tovak.wo")) << place;
     EXPECT_EQ(before, ListTree(dir.path())) << place;
   }
+  // Where a directory of the set is to be made, even in a directory that holds nothing yet.
+  TempDir empty;
+  RunResult in_the_way = RunWith(empty.path(), {"-n", "--save-answers", "pki"}, StandardAnswers());
+  EXPECT_EQ(2, in_the_way.status);
+  EXPECT_NE(std::string::npos, in_the_way.err.find("a directory of the installation"))
+      << in_the_way.err;
+  EXPECT_EQ(std::vector<std::string>{}, ListTree(empty.path()));
   // A file beside them that is not of the set is a place like any other.
   RunResult run =
       RunWith(dir.path(), {"-n", "--save-answers", "zarnagent.cfg.txt"}, StandardAnswers());

@@ -27,6 +27,8 @@ constexpr std::string_view kWaiting =
     "zarn-setup: a process holds the lock on this directory; waiting for it to finish\n";
 constexpr std::string_view kInstallationFile =
     "It is a file of the installation, which the run writes";
+constexpr std::string_view kInstallationDirectory =
+    "It is a directory of the installation, which the run makes";
 constexpr std::string_view kMixed =
     "zarn-setup: the installation is now mixed: some of its files are new, the others as they "
     "were\n";
@@ -214,17 +216,19 @@ int Run(Console& console, Platform& platform, InstallAnswers answers, const std:
       return kExitIncomplete;
     }
     // Saved as a file of the set, the answers would be replaced by the run, or in a dry run
-    // take the place of the installation's file.
-    for (const FileTemplate* file : InstallFileTemplates()) {
-      if (!settings.missingDir &&
-          NamesSameFile(*settings.saveAnswers, Platform::DisplayPath(file->path))) {
-        console.PrintError("zarn-setup: " +
-                           Status::WithReason("cannot write '" + *settings.saveAnswers + "'",
-                                              std::string(kInstallationFile))
-                               .ToString() +
-                           "\n");
-        return kExitIncomplete;
-      }
+    // take the place of the installation's file; saved where a directory of the set is to be
+    // made, they would stand in its way.
+    const InstallSet set = settings.missingDir ? InstallSet() : RenderInstall(answers);
+    for (const InstallEntry& entry : set.entries) {
+      if (!NamesSameFile(*settings.saveAnswers, Platform::DisplayPath(entry.path))) continue;
+      const std::string_view why =
+          entry.kind == InstallEntry::Kind::kFile ? kInstallationFile : kInstallationDirectory;
+      console.PrintError(
+          "zarn-setup: " +
+          Status::WithReason("cannot write '" + *settings.saveAnswers + "'", std::string(why))
+              .ToString() +
+          "\n");
+      return kExitIncomplete;
     }
   }
   // What is never asked (the receiving URLs, the partner's certificate file) stays as the
