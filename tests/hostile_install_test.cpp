@@ -85,8 +85,7 @@ TEST(SaveAnswers, RefusesAFileOfTheInstallation) {
       {{"--dry-run", "--save-answers", "zarnagent.cfg"}},
       {{"--save-answers", "zarnagent.cfg"}},
       {{"--save-answers", "workorder/test1.wo"}},
-      {{"-n", "--save-answers",
-        (dir.path() / "workorder" / ".." / "SendToTovakServer.cfg").string()}},
+      {{"-n", "--save-answers", "workorder/../SendToTovakServer.cfg"}},
       {{"--save-answers", "../" + dir.path().filename().string() + "/workorder/tovak.wo"}},
   };
   for (const auto& row : kRows) {
