@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "answers.h"
@@ -189,6 +190,43 @@ TEST(ShowAnswers, FailsWhenItsOutputCannotBeWritten) {
               ReadFile(dir.path() / "err.txt"))
         << json;
   }
+}
+
+// A place where a file can be made but that the saved answers cannot replace is said before the
+// first question too: a directory there, or, in a sticky directory such as /tmp, another user's
+// file.
+TEST(SaveAnswers, APlaceThatCannotBeReplacedIsSaidBeforeTheFirstQuestion) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "agent");
+  fs::create_directories(dir.path() / "saved");
+  struct Row {
+    std::string place;
+    std::optional<uid_t> user;
+    std::string reason;
+  };
+  std::vector<Row> rows = {{"../saved", std::nullopt, "Is a directory"}};
+  if (!ProgramIsWindows() && geteuid() == 0) {
+    fs::create_directories(dir.path() / "shared");
+    fs::permissions(dir.path() / "shared", fs::perms::all | fs::perms::sticky_bit);
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read |
+                                    fs::perms::others_exec | fs::perms::group_read |
+                                    fs::perms::group_exec);
+    fs::permissions(dir.path() / "agent", fs::perms::all);
+    WriteFile(dir.path() / "shared" / "saved.txt", "root's answers\n");
+    rows.push_back({"../shared/saved.txt", 65534, "Operation not permitted"});
+  }
+  for (const Row& row : rows) {
+    RunOptions options;
+    options.args = {"--save-answers", row.place};
+    options.input = StandardAnswers();
+    options.user = row.user;
+    RunResult run = RunProgram(dir.path() / "agent", options);
+    EXPECT_EQ(2, run.status) << row.place;
+    EXPECT_NE(std::string::npos, run.err.find("': " + row.reason + "\n")) << run.err;
+    EXPECT_EQ(std::string::npos, run.out.find("AS2")) << row.place << run.out;
+    EXPECT_EQ(std::vector<std::string>{}, ListTree(dir.path() / "agent")) << row.place;
+  }
+  if (rows.size() == 1) GTEST_SKIP() << "another user's file needs root to set up";
 }
 
 }  // namespace

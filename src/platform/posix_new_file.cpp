@@ -1,7 +1,9 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/new_file.h"
 
@@ -18,4 +20,18 @@ std::FILE* OpenNewFile(const std::string& path, int* error_number) {
     close(fd);
   }
   return file;
+}
+
+int ReplaceRefusal(const std::string& path) {
+  struct stat file;
+  if (lstat(path.c_str(), &file) != 0) return errno == ENOENT ? 0 : errno;
+  if (S_ISDIR(file.st_mode)) return EISDIR;
+  // In a sticky directory only the owner of the file or of the directory may rename over it, or
+  // a user with the capability to override that (root).
+  const uid_t user = geteuid();
+  if (user == 0 || file.st_uid == user) return 0;
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  struct stat directory;
+  if (stat(parent.empty() ? "." : parent.c_str(), &directory) != 0) return errno;
+  return (directory.st_mode & S_ISVTX) != 0 && directory.st_uid != user ? EPERM : 0;
 }

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/new_file.h"
 
@@ -20,4 +22,9 @@ std::FILE* OpenNewFile(const std::string& path, int* error_number) {
     _close(fd);
   }
   return file;
+}
+
+int ReplaceRefusal(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(std::filesystem::symlink_status(path, error)) ? EISDIR : 0;
 }

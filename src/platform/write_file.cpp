@@ -36,6 +36,9 @@ Status CheckMayWriteBeside(const std::string& path) {
   if (file == nullptr) return Status::IoError("cannot write '" + path + "'", error_number);
   std::fclose(file);
   std::remove(temp.c_str());
+  if (int refusal = ReplaceRefusal(path); refusal != 0) {
+    return Status::IoError("cannot write '" + path + "'", refusal);
+  }
   return Status::Ok();
 }
 

@@ -6,7 +6,8 @@
 #include "platform/status.h"
 
 /// Fails, with the system's reason, when no file can be made in the directory that `path` is
-/// in: tried with a temporary file beside it, removed at once.
+/// in (tried with a temporary file beside it, removed at once), or when what stands at `path`
+/// could not be replaced by one (a directory, another user's file in a sticky directory).
 Status CheckMayWriteBeside(const std::string& path);
 
 /// Replaces the file at `path` with `contents` as one change: written in full to a temporary
