@@ -3,6 +3,7 @@
 // would act on the operator's terminal, and answers saved over the installation's own files.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -227,6 +228,39 @@ TEST(SaveAnswers, APlaceThatCannotBeReplacedIsSaidBeforeTheFirstQuestion) {
     EXPECT_EQ(std::vector<std::string>{}, ListTree(dir.path() / "agent")) << row.place;
   }
   if (rows.size() == 1) GTEST_SKIP() << "another user's file needs root to set up";
+}
+
+// A directory of the set that only needs to exist (nothing is written in it) may be a link to a
+// directory elsewhere, but a file or a FIFO in its place makes the run fail: a dry run says so,
+// and --check finds it, rather than "nothing would change" and no finding.
+TEST(Plan, AFileWhereADirectoryOnlyNeedsToExistFailsTheRun) {
+  TempDir dir;
+  WriteFile(dir.path() / "answers.txt", kStandardFile);
+  ASSERT_EQ(0, RunWith(dir.path(), {"--answers", "answers.txt"}).status);
+  fs::remove(dir.path() / "log");
+  WriteFile(dir.path() / "log", "not a directory\n");
+  std::vector<std::string> blocked = {"log"};
+  if (!ProgramIsWindows()) {
+    fs::remove(dir.path() / "pki");
+    ASSERT_EQ(0, mkfifo((dir.path() / "pki").c_str(), 0644));
+    blocked.push_back("pki");
+  }
+  RunResult dry_run = RunWith(dir.path(), {"--dry-run", "--answers", "answers.txt"});
+  RunResult check = RunWith(dir.path(), {"--check"});
+  RunResult run = RunWith(dir.path(), {"--answers", "answers.txt"});
+  EXPECT_EQ(2, dry_run.status) << dry_run.out;
+  EXPECT_EQ(3, check.status);
+  EXPECT_EQ(2, run.status);
+  for (const std::string& name : blocked) {
+    const std::string failure =
+        "zarn-setup: cannot create directory '" + name + "': Not a directory\n";
+    EXPECT_NE(std::string::npos, dry_run.err.find(failure)) << dry_run.err;
+    EXPECT_NE(std::string::npos, run.err.find(failure)) << run.err;
+    EXPECT_NE(std::string::npos,
+              check.out.find(
+                  AsPrinted(name + ": modified: not what a run would write: Not a directory\n")))
+        << check.out;
+  }
 }
 
 }  // namespace
