@@ -38,6 +38,7 @@ class FilesPlatform : public Platform {
     return Status::Ok();
   }
   Status OpenInstallDir() override { return Status::Ok(); }
+  Status OpenInstallDirToRead() override { return Status::Ok(); }
   CommitResult Commit(const InstallSet&, const std::function<void()>&) override { Fail("commit"); }
   FileReading ReadInstallFile(const RelativePath& path, size_t max_size) override {
     FileReading reading;

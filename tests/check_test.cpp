@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 
 #include "program_runner.h"
@@ -216,6 +219,40 @@ TEST(Check, NoInstallationAndUnreadableOnes) {
   EXPECT_EQ(AsPrinted("zarn-setup: --check takes no answers and changes nothing; try 'zarn-setup "
                       "--help'\n"),
             usage.err);
+}
+
+// An auditor needs only to read: --check and --show-answers run where the user may not write,
+// while a run that would write says so before anything else.
+TEST(Check, AReaderWhoMayNotWriteCanCheckAndShowAnswers) {
+  SKIP_FOR_WINDOWS_PROGRAM("another user, or a directory closed by POSIX permissions");
+  TempDir base;
+  ASSERT_EQ(0, Install(base.path(), kAnswers, {}).status);
+  RunOptions options;
+  if (geteuid() == 0) {
+    // The installation stays root's; the reader is another user.
+    ASSERT_EQ(0, chmod(base.path().c_str(), 0755));
+    options.user = 65534;
+  } else {
+    ASSERT_EQ(0, chmod((base.path() / "agent").c_str(), 0555));
+  }
+  options.args = {"--check", "-C", "agent"};
+  RunResult check = RunProgram(base.path(), options);
+  if (options.user && (check.status == 126 || check.status == 127)) {
+    GTEST_SKIP() << "cannot run as uid 65534 here";
+  }
+  EXPECT_EQ(3, check.status) << check.err;
+  EXPECT_EQ("", check.err);
+
+  options.args = {"--show-answers", "-C", "agent"};
+  RunResult show = RunProgram(base.path(), options);
+  EXPECT_EQ(0, show.status) << show.err;
+  EXPECT_EQ(kAnswers, show.out);
+
+  options.args = {"--answers", "-", "-C", "agent"};
+  options.input = kAnswers;
+  RunResult run = RunProgram(base.path(), options);
+  EXPECT_EQ(2, run.status);
+  EXPECT_EQ("zarn-setup: cannot write in the current directory: Permission denied\n", run.err);
 }
 
 }  // namespace

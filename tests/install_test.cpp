@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <regex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -245,6 +247,31 @@ TEST(ManualPage, RendersWithoutWarningsAndMatchesTheProgram) {
   for (char c : answers) shown += c == '-' ? std::string("\\-") : std::string(1, c);
   EXPECT_NE(std::string::npos, page.find(".nf\n" + shown + ".fi\n"))
       << "the manual page's example differs from examples/answers.txt";
+}
+
+// --help and the manual page name the same options, so that neither gains one the other lacks.
+TEST(ManualPage, NamesTheOptionsOfTheHelpText) {
+  RunOptions options;
+  options.args = {"--help"};
+  TempDir dir;
+  RunResult help = RunProgram(dir.path(), options);
+  ASSERT_EQ(0, help.status);
+  auto long_options = [](const std::string& text) {
+    static const std::regex kLongOption("--[a-z][a-z-]*[a-z]");
+    std::set<std::string> names;
+    for (std::sregex_iterator it(text.begin(), text.end(), kLongOption), end; it != end; ++it) {
+      names.insert(it->str());
+    }
+    return names;
+  };
+  // The page writes each "-" of an option as "\-".
+  std::string page = ReadFile(kManPage);
+  for (size_t at = page.find("\\-"); at != std::string::npos; at = page.find("\\-", at)) {
+    page.erase(at, 1);
+  }
+  const std::set<std::string> in_help = long_options(help.out);
+  EXPECT_EQ(13u, in_help.size());
+  EXPECT_EQ(in_help, long_options(page));
 }
 
 }  // namespace

@@ -104,6 +104,13 @@ TEST(JsonReport, RunsAndDryRunsSayWhatChanged) {
           "and place it in " +
               ShownPath(base.path() / "agent" / "pki") + ".",
           report["next_steps"][0]);
+      // The prose of a step is one line; the rows of its table stay lines of their own.
+      EXPECT_EQ(
+          "Replace each placeholder receiving URL below with the real one, in the .cfg files "
+          "or by a new run with the option named:\n"
+          "Tovak test server  http://192.0.2.10:4080/     --test-server-url\n"
+          "Rar-Arar           http://198.51.100.20:4080/  --partner-url",
+          report["next_steps"][3]);
     } else {
       EXPECT_EQ(json::array(), report["next_steps"]);
     }

@@ -61,6 +61,40 @@ TEST(Rerun, KeepsATestServerUrlGivenOnce) {
   EXPECT_NE(std::string::npos, rerun.out.find("--partner-url")) << rerun.out;
 }
 
+// The next steps of a rerun say what it changed that the operator must act on: a pairing file to
+// send again, and the inbox of an AS2 name given up, which is kept.
+TEST(Rerun, NextStepsSayWhatMustBeDoneAgain) {
+  std::string other_city = StandardAnswers();
+  other_city.replace(other_city.find("Dallas"), 6, "Austin");
+  static const struct {
+    const char* what;
+    std::string answers;
+    bool send_again;
+    bool old_inbox;
+  } kRows[] = {
+      {"same answers", StandardAnswers(), false, false},
+      {"another city", other_city, false, false},
+      {"another external port", AnswersWithPort("4090"), true, false},
+      {"another AS2 name", StandardAnswers("ACME02"), true, true},
+  };
+  const std::string kAgain = "to the Tovak test server's operators\n    again: this run changed it.\n";
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    ASSERT_EQ(0, RunWith(dir.path(), {}, StandardAnswers()).status);
+    RunResult rerun = RunWith(dir.path(), {}, row.answers);
+    ASSERT_EQ(0, rerun.status) << rerun.err;
+    EXPECT_EQ(row.send_again, rerun.out.find(AsPrinted(kAgain)) != std::string::npos)
+        << rerun.out;
+    const std::string old_inbox =
+        "The AS2 name was ACME01; its inbox, " + ShownPath(dir.path() / "inbox" / "ACME01") +
+        ",\n    is kept: move what it holds, then remove it.\n";
+    EXPECT_EQ(row.old_inbox, rerun.out.find(AsPrinted(old_inbox)) != std::string::npos)
+        << rerun.out;
+    EXPECT_TRUE(fs::is_directory(dir.path() / "inbox" / "ACME01"));
+  }
+}
+
 TEST(Rerun, KeepsThePartnersCertificateFileAndWritesNoBackup) {
   TempDir dir;
   ASSERT_EQ(
@@ -78,6 +112,38 @@ TEST(Rerun, KeepsThePartnersCertificateFileAndWritesNoBackup) {
             config.find("08925485US00 ACME01 J -fCpki\\rararar-2026.cer</command>\r\n"));
   EXPECT_EQ(std::string::npos, config.find("PutRarararCertNameHere"));
   // Each configuration replaced was the program's own: none is kept.
+  EXPECT_FALSE(fs::exists(dir.path() / "zarnagent.cfg.bak"));
+}
+
+// The edits the next steps ask for, made by hand in the files (the partner's certificate file
+// and the receiving URLs), are answers to a rerun: kept, with no backup, and not asked for again.
+TEST(Rerun, KeepsTheEditsTheNextStepsAskFor) {
+  TempDir dir;
+  ASSERT_EQ(0, RunWith(dir.path(), {}, StandardAnswers()).status);
+  auto edit = [&dir](const char* file, const std::string& from, const std::string& to) {
+    const fs::path path = dir.path() / file;
+    std::string text = ReadFile(path);
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+      text.replace(at, from.size(), to);
+    }
+    WriteFile(path, text);
+  };
+  edit("zarnagent.cfg", "PutRarararCertNameHere", "rararar-2026.cer");
+  edit("zarnagent.cfg", "http://198.51.100.20:4080/", "https://as2.rararar.example/in");
+  for (const char* file : {"zarnagent.cfg", "SendToTovakServer.cfg"}) {
+    edit(file, "http://192.0.2.10:4080/", "https://tovak.example/as2");
+  }
+  const std::string config = ReadFile(dir.path() / "zarnagent.cfg");
+  const std::string pairing = ReadFile(dir.path() / "SendToTovakServer.cfg");
+
+  for (const std::string& answers : {AnswersWithPort("4090"), StandardAnswers()}) {
+    RunResult rerun = RunWith(dir.path(), {}, answers);
+    ASSERT_EQ(0, rerun.status) << rerun.err;
+    EXPECT_EQ(std::string::npos, rerun.out.find("PutRarararCertNameHere")) << rerun.out;
+    EXPECT_EQ(std::string::npos, rerun.out.find("placeholder")) << rerun.out;
+  }
+  EXPECT_EQ(config, ReadFile(dir.path() / "zarnagent.cfg"));
+  EXPECT_EQ(pairing, ReadFile(dir.path() / "SendToTovakServer.cfg"));
   EXPECT_FALSE(fs::exists(dir.path() / "zarnagent.cfg.bak"));
 }
 
@@ -136,6 +202,67 @@ TEST(ShowAnswers, PrintsAnAnswerFileThatWritesTheSameFiles) {
   EXPECT_EQ(InstalledFiles(dir.path()), InstalledFiles(replay.path()));
 }
 
+// Answers at the edges of the rules, given in an answer file as --show-answers prints them: read
+// back, they are printed as given, and replayed they write the same files byte for byte.
+TEST(ShowAnswers, AnswersAtTheLimitsReplayToTheSameFiles) {
+  auto repeat = [](const std::string& unit, size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += unit;
+    return text;
+  };
+  // 199 characters each: the longest a question takes.
+  const std::string host = repeat("h", 63) + "." + repeat("h", 63) + "." + repeat("h", 63) + "." +
+                           repeat("h", 7);
+  const std::string url_host = repeat("u", 63) + "." + repeat("v", 63) + "." + repeat("w", 63);
+  const std::string email = repeat("o", 150) + "@" + repeat("m", 48);
+  const std::string common =
+      "test-server-certificate = ACME01-Tovak\n"
+      "partner-certificate = ACME01-Rararar\n"
+      "state-code = TX\n";
+  const std::string rows[] = {
+      // Address values hold a 199-character host name and a port.
+      "as2-name = ACME01\n"
+      "external-address = " + host + ":65535\n"
+      "internal-address = " + host + ":1\n"
+      "notification-address = https://" + url_host.substr(0, 191) + ":443\n" + common +
+          "city = Dallas\norganization = Acme\n",
+      // An e-mail address, and an IP address for the notifications.
+      "as2-name = " + repeat("N", 199) + "\n"
+      "external-address = 203.0.113.5:4080\n"
+      "internal-address = 192.168.1.20:4080\n"
+      "notification-address = " + email + "\n" + common +
+          "city = " + repeat("\xE2\x82\xAC", 66) + "\norganization = S\xC3\xA3o-Paulo\n",
+      "as2-name = ACME01\n"
+      "external-address = agent.example.com:80\n"
+      "internal-address = 10.0.0.1:4080\n"
+      "notification-address = 10.0.0.1:4081\n"
+      "test-server-certificate = " + repeat("c", 199) + "\n"
+      "partner-certificate = Zertifikat-\xC3\xBC\n"
+      "state-code = a1\n"
+      "city = Dallas\n"
+      "organization = " + repeat("z", 199) + "\n"
+      "test-server-url = https://tovak.example:8443/as2\n"
+      "partner-url = http://" + url_host.substr(0, 186) + ":5080/\n"
+      "partner-certificate-file = " + repeat("f", 195) + ".cer\n",
+  };
+  for (const std::string& answers : rows) {
+    SCOPED_TRACE(answers);
+    TempDir dir;
+    WriteFile(dir.path() / "given.txt", answers);
+    RunResult run = RunWith(dir.path(), {"--answers", "given.txt"});
+    ASSERT_EQ(0, run.status) << run.err;
+    RunResult shown = RunWith(dir.path(), {"--show-answers"});
+    ASSERT_EQ(0, shown.status) << shown.err;
+    EXPECT_EQ(AsPrinted(answers), shown.out);
+
+    TempDir replay;
+    WriteFile(replay.path() / "shown.txt", shown.out);
+    RunResult replayed = RunWith(replay.path(), {"--answers", "shown.txt"});
+    ASSERT_EQ(0, replayed.status) << replayed.err;
+    EXPECT_EQ(InstalledFiles(dir.path()), InstalledFiles(replay.path()));
+  }
+}
+
 TEST(ShowAnswers, ReportsFilesOfTwoAs2NamesAndAnEmptyDirectory) {
   TempDir dir;
   TempDir other;
@@ -159,6 +286,30 @@ TEST(ShowAnswers, ReportsFilesOfTwoAs2NamesAndAnEmptyDirectory) {
   EXPECT_EQ(ListTree(empty.path()), std::vector<std::string>{});
   EXPECT_EQ(66, RunWith(empty.path(), {"--show-answers", "-C", "missing"}).status);
   EXPECT_FALSE(fs::exists(empty.path() / "missing"));
+}
+
+// An answer that cannot be read back is left out of what is printed, not printed empty: fed to
+// --answers, the file says that it is missing rather than that it is empty.
+TEST(ShowAnswers, LeavesOutAnAnswerThatCannotBeReadBack) {
+  TempDir dir;
+  ASSERT_EQ(0, RunWith(dir.path(), {}, StandardAnswers()).status);
+  const fs::path subject = dir.path() / "workorder" / "addkeys2.wo";
+  std::string text = ReadFile(subject);
+  text.replace(text.find("L=Dallas;"), 9, "L=Dal=las;");
+  WriteFile(subject, text);
+
+  RunResult shown = RunWith(dir.path(), {"--show-answers"});
+  EXPECT_EQ(65, shown.status);
+  EXPECT_TRUE(shown.err.starts_with(AsPrinted("workorder/addkeys2.wo:5: city: "))) << shown.err;
+  EXPECT_EQ(AsPrinted("as2-name = ACME01\n"
+                      "external-address = 203.0.113.5:4080\n"
+                      "internal-address = 192.168.1.20:4080\n"
+                      "notification-address = 192.168.1.20:4081\n"
+                      "test-server-certificate = ACME01-Tovak\n"
+                      "partner-certificate = ACME01-Rararar\n"
+                      "state-code = TX\n"
+                      "organization = Acme\n"),
+            shown.out);
 }
 
 TEST(SaveAnswers, AnInteractiveRunReplaysToTheSameBytes) {

@@ -74,6 +74,18 @@ export ANSIBLE_HOME=$scratch/home
 export HOME=$scratch/home
 export TMPDIR=$scratch/tmp/system
 
+step "ansible-doc renders both modules"
+for module in setup check; do
+  if ansible-doc "zarn.agent.$module" >"$scratch/doc-$module.txt" 2>&1; then
+    for part in 'OPTIONS' 'EXAMPLES:' 'RETURN VALUES:' '= directory'; do
+      grep -q -e "$part" "$scratch/doc-$module.txt" ||
+        fail "ansible-doc zarn.agent.$module shows no $part"
+    done
+  else
+    fail "ansible-doc zarn.agent.$module: $(cat "$scratch/doc-$module.txt")"
+  fi
+done
+
 # zarn-setup as the modules run it, watched: its command line is kept, and while it runs every
 # process's command line and every file in Ansible's temporary directories are searched for the
 # answers (each host's organisation holds "Confidential"; the pattern is written so that the

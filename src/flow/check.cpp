@@ -74,7 +74,7 @@ int CheckInstall(Console& console, Platform& platform, bool diff, RunReport* giv
     report.directory = here;
     console.Print(std::string(kChecking) + here + "\n");
   }
-  if (Status opened = platform.OpenInstallDir(); !opened.ok()) {
+  if (Status opened = platform.OpenInstallDirToRead(); !opened.ok()) {
     console.PrintError("zarn-setup: " + opened.ToString() + "\n");
     return kExitIncomplete;
   }

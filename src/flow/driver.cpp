@@ -302,7 +302,7 @@ int RunSetupAnswered(Console& console, Platform& platform, InstallAnswers answer
 }
 
 int ShowAnswers(Console& console, Platform& platform, RunReport* report) {
-  if (Status opened = platform.OpenInstallDir(); !opened.ok()) {
+  if (Status opened = platform.OpenInstallDirToRead(); !opened.ok()) {
     console.PrintError("zarn-setup: " + opened.ToString() + "\n");
     return kExitIncomplete;
   }

@@ -1,5 +1,7 @@
 #include "flow/json_report.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -19,18 +21,21 @@ std::string_view ActionName(EntryAction action) {
   return "unchanged";
 }
 
-// A step as printed, its wrapped lines joined by one space and their indentation dropped, its
-// final line feed left out.
+// A step as printed, its final line feed and indentation left out: the lines its prose is
+// wrapped on are joined by one space, and each row of a table in it (a line indented further
+// than the wrapped prose) stays a line of its own, so that its columns still line up.
 std::string OneLine(const std::string& step) {
+  constexpr size_t kWrapIndent = 4;  // Of the lines a step's prose is wrapped on.
   std::string line;
   size_t start = 0;
   while (start < step.size()) {
     size_t end = step.find('\n', start);
     if (end == std::string::npos) end = step.size();
     std::string_view part(step.data() + start, end - start);
-    part.remove_prefix(std::min(part.find_first_not_of(' '), part.size()));
+    const size_t indent = std::min(part.find_first_not_of(' '), part.size());
+    part.remove_prefix(indent);
     if (!part.empty()) {
-      if (!line.empty()) line += ' ';
+      if (!line.empty()) line += indent > kWrapIndent ? '\n' : ' ';
       line += part;
     }
     start = end + 1;

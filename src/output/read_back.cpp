@@ -308,8 +308,8 @@ std::string NotifyValue(const std::string& stored) {
 std::string AnswerFileText(const InstallAnswers& answers) {
   struct Line {
     std::string_view key;
-    std::string value;
-    bool optional = false;  // Left out while empty: the placeholder stays.
+    std::string value;  // Left out while empty: an optional key keeps its placeholder, and an
+                        // answer that could not be read back is not made to look like one.
   };
   const Line lines[] = {
       {"as2-name", answers.as2Name},
@@ -321,14 +321,13 @@ std::string AnswerFileText(const InstallAnswers& answers) {
       {"state-code", answers.stateCode},
       {"city", answers.city},
       {"organization", answers.organization},
-      {"test-server-url", answers.testServerUrl == TEST_SERVER_URL ? "" : answers.testServerUrl,
-       true},
-      {"partner-url", answers.partnerUrl == PARTNER_URL ? "" : answers.partnerUrl, true},
-      {"partner-certificate-file", answers.partnerCertificateFile, true},
+      {"test-server-url", answers.testServerUrl == TEST_SERVER_URL ? "" : answers.testServerUrl},
+      {"partner-url", answers.partnerUrl == PARTNER_URL ? "" : answers.partnerUrl},
+      {"partner-certificate-file", answers.partnerCertificateFile},
   };
   std::string text;
   for (const Line& line : lines) {
-    if (line.optional && line.value.empty()) continue;
+    if (line.value.empty()) continue;
     text += std::string(line.key) + " = " + line.value + "\n";
   }
   return text;

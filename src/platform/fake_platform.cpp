@@ -14,6 +14,13 @@ Status FakePlatform::OpenInstallDir() {
   return Status::Ok();
 }
 
+Status FakePlatform::OpenInstallDirToRead() {
+  if (open_error != 0 && !may_only_read) {
+    return Status::IoError("cannot read the current directory", open_error);
+  }
+  return Status::Ok();
+}
+
 CommitResult FakePlatform::Commit(const InstallSet& set, const std::function<void()>&) {
   ++commits;
   CommitResult result;

@@ -15,8 +15,10 @@ class FakePlatform : public Platform {
  public:
   /// What CurrentDir reports; a path longer than its limit fails as the real query does.
   std::string current_dir = "/agent";
-  /// What OpenInstallDir fails with, when not 0.
+  /// What OpenInstallDir fails with, when not 0; OpenInstallDirToRead too, unless only
+  /// writing is refused.
   int open_error = 0;
+  bool may_only_read = false;
   std::map<std::string, std::string> files;
   std::set<std::string> dirs;
   /// Every directory and file of every commit, failed ones too: "mkdir <path>", "write <path>".
@@ -28,6 +30,7 @@ class FakePlatform : public Platform {
 
   Status CurrentDir(std::string* dir, size_t max_length) override;
   Status OpenInstallDir() override;
+  Status OpenInstallDirToRead() override;
   CommitResult Commit(const InstallSet& set, const std::function<void()>& waiting) override;
   FileReading ReadInstallFile(const RelativePath& path, size_t max_size) override;
   EntryInfo InspectInstallEntry(const RelativePath& path) override;

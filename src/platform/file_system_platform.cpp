@@ -26,6 +26,14 @@ Status FileSystemPlatform::OpenInstallDir() {
   return Status::Ok();
 }
 
+Status FileSystemPlatform::OpenInstallDirToRead() {
+  if (install_dir_ != kNoHandle) fs_->Close(install_dir_);
+  if (FsError error = fs_->OpenCurrentDir(&install_dir_); !error.ok()) {
+    return Status::WithReason("cannot read the current directory", error.reason());
+  }
+  return Status::Ok();
+}
+
 CommitResult FileSystemPlatform::Commit(const InstallSet& set,
                                         const std::function<void()>& waiting) {
   return CommitInstallSet(*fs_, install_dir_, set, waiting);

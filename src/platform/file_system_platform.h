@@ -16,6 +16,7 @@ class FileSystemPlatform : public Platform {
 
   Status CurrentDir(std::string* dir, size_t max_length) override;
   Status OpenInstallDir() override;
+  Status OpenInstallDirToRead() override;
   CommitResult Commit(const InstallSet& set, const std::function<void()>& waiting) override;
   FileReading ReadInstallFile(const RelativePath& path, size_t max_size) override;
   EntryInfo InspectInstallEntry(const RelativePath& path) override;

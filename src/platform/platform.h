@@ -79,6 +79,10 @@ class Platform {
   /// system's reason, when it cannot be opened or the user may not write in it.
   virtual Status OpenInstallDir() = 0;
 
+  /// Opens the installation directory as OpenInstallDir does, for a run that only reads it: the
+  /// user need not be allowed to write in it.
+  virtual Status OpenInstallDirToRead() = 0;
+
   /// Applies `set` below the installation directory as one change, under an exclusive lock on
   /// the directory (`waiting` is called once when another process holds it, before waiting for
   /// it): makes the directories, stages every file beside its target, then replaces them all, or

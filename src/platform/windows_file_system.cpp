@@ -150,12 +150,11 @@ FsError WindowsFileSystem::CurrentDirPath(size_t max_length, std::string* path) 
 
 FsError WindowsFileSystem::OpenCurrentDir(FsHandle* dir) {
   *dir = kNoHandle;
-  // The rights to make files and directories in it are what "may write in it" means here; the
-  // system checks them against the directory's access list. No leave to delete: the directory
-  // stays where it is while the program runs.
+  // Only the rights to read it: a run that only reads (a check) needs no more. No leave to
+  // delete: the directory stays where it is while the program runs.
   HANDLE handle = CreateFileW(L".",
-                              FILE_LIST_DIRECTORY | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY |
-                                  FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                              FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES |
+                                  SYNCHRONIZE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
@@ -179,8 +178,16 @@ FsError WindowsFileSystem::OpenCurrentDir(FsHandle* dir) {
   return FsError();
 }
 
-FsError WindowsFileSystem::CheckMayWriteIn(FsHandle) {
-  return FsError();  // Opened with the rights to make entries in it, or not at all.
+FsError WindowsFileSystem::CheckMayWriteIn(FsHandle dir) {
+  // The rights to make files and directories in it are what "may write in it" means here; the
+  // system checks them against the directory's access list when they are asked for.
+  HANDLE handle = CreateFileW(Of(dir).path.c_str(),
+                              FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  CloseHandle(handle);
+  return FsError();
 }
 
 FsError WindowsFileSystem::OpenDir(FsHandle parent, const std::string& name, FsHandle* dir) {
