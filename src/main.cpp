@@ -122,6 +122,18 @@ int Run(Console& console, Platform& platform, const CommandLine& command_line, R
   return RunSetup(console, platform, answers, settings, report);
 }
 
+// The answer file that --show-answers prints is what it makes: an output that could not be
+// written is a failure, as a file that could not be.
+int WithOutputWritten(StdioConsole& console, const CommandLine& command_line, int status) {
+  if (command_line.action != CommandLine::Action::kShowAnswers ||
+      console.output_failure().empty()) {
+    return status;
+  }
+  console.PrintError("zarn-setup: cannot write standard output: " + console.output_failure() +
+                     "\n");
+  return status == kExitDone ? kExitIncomplete : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,7 +149,9 @@ int main(int argc, char** argv) {
   const CommandLine command_line = ParseCommandLine(args);
   const bool json = command_line.json && command_line.action != CommandLine::Action::kHelp &&
                     command_line.action != CommandLine::Action::kVersion;
-  if (!json) return Run(console, platform, command_line, nullptr);
+  if (!json) {
+    return WithOutputWritten(console, command_line, Run(console, platform, command_line, nullptr));
+  }
 
   // The transcript is left out; the report says it all, once the run is over.
   ReportingConsole reporting(console);
@@ -145,5 +159,5 @@ int main(int argc, char** argv) {
   report.status = Run(reporting, platform, command_line, &report);
   report.errors = reporting.errors();
   console.Print(JsonReport(report));
-  return report.status;
+  return WithOutputWritten(console, command_line, report.status);
 }

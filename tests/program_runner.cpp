@@ -123,7 +123,8 @@ RunResult RunProgram(const fs::path& cwd, const std::string& input) {
 }
 
 RunResult RunProgram(const fs::path& cwd, const RunOptions& options) {
-  if (ProgramIsWindows() && (options.file_size_limit || options.user || options.umask)) {
+  if (ProgramIsWindows() &&
+      (options.file_size_limit || options.memory_limit || options.user || options.umask)) {
     throw std::logic_error("a file-size limit or another user needs the POSIX program");
   }
   fs::path in_path = WriteTemp(options.input);
@@ -170,6 +171,10 @@ RunResult RunProgram(const fs::path& cwd, const RunOptions& options) {
       signal(SIGXFSZ, SIG_IGN);
       struct rlimit limit = {*options.file_size_limit, *options.file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.memory_limit) {
+      struct rlimit limit = {*options.memory_limit, *options.memory_limit};
+      setrlimit(RLIMIT_AS, &limit);
     }
     if (options.user &&
         (setgroups(0, nullptr) != 0 || setgid(*options.user) != 0 || setuid(*options.user) != 0)) {

@@ -22,6 +22,7 @@ struct RunOptions {
   /// POSIX only.
   bool trickled_input = false;
   std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored. POSIX only.
+  std::optional<rlim_t> memory_limit;     // RLIMIT_AS in bytes. POSIX only.
   std::optional<uid_t> user;              // Run as this user (needs root). POSIX only.
   std::optional<mode_t> umask;            // Run with this umask. POSIX only.
   /// Called on a thread of its own with the program's process id while it runs, to signal it.

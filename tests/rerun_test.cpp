@@ -352,15 +352,21 @@ TEST(SaveAnswers, AnUnwritablePlaceIsSaidBeforeTheFirstQuestion) {
   EXPECT_FALSE(fs::exists(dir.path() / "zarnagent.cfg"));
 }
 
-// A failure to save after the last answer stops the run before anything is replaced.
+// A failure to save after the last answer (here a file-size limit that the answers pass, as
+// a full disk would) stops the run before anything is replaced.
 TEST(SaveAnswers, AFailureToSaveWritesNothing) {
+  SKIP_FOR_WINDOWS_PROGRAM("a file-size limit");
   TempDir dir;
-  fs::create_directories(dir.path() / "saved" / "in-the-way");
-  RunResult run = RunWith(dir.path(), {"--save-answers", "saved"}, StandardAnswers());
+  fs::create_directories(dir.path() / "elsewhere");
+  RunOptions options;
+  options.args = {"--save-answers", "elsewhere/saved.txt"};
+  options.input = StandardAnswers();
+  options.file_size_limit = 16;
+  RunResult run = RunProgram(dir.path(), options);
   EXPECT_EQ(2, run.status);
   EXPECT_NE(std::string::npos, run.err.find("zarn-setup: the answers were not saved: ")) << run.err;
   EXPECT_FALSE(fs::exists(dir.path() / "zarnagent.cfg"));
-  EXPECT_EQ((std::vector<std::string>{"saved/", "saved/in-the-way/"}), ListTree(dir.path()));
+  EXPECT_EQ((std::vector<std::string>{"elsewhere/"}), ListTree(dir.path()));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "console/console.h"
 
@@ -19,7 +20,11 @@ class StdioConsole : public Console {
   void PrintError(std::string_view text) override;
   int ReadByte() override;
 
+  /// Why a write to standard output failed, the first time one did; empty while none has.
+  const std::string& output_failure() const { return output_failure_; }
+
  private:
+  std::string output_failure_;
   char buffer_[4096];
   size_t next_ = 0;
   size_t end_ = 0;

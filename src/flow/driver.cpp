@@ -12,6 +12,7 @@
 #include "output/install_answers.h"
 #include "output/read_back.h"
 #include "output/render.h"
+#include "output/template_text.h"
 #include "platform/plan.h"
 #include "platform/write_file.h"
 
@@ -24,6 +25,10 @@ constexpr std::string_view kInputEnded =
     "\nzarn-setup: input ended before the configuration was complete; nothing was written\n";
 constexpr std::string_view kWaiting =
     "zarn-setup: a process holds the lock on this directory; waiting for it to finish\n";
+constexpr std::string_view kInstallationFile =
+    "It is a file of the installation, which the run writes";
+constexpr std::string_view kInstallationDirectory =
+    "It is a directory of the installation, which the run makes";
 constexpr std::string_view kMixed =
     "zarn-setup: the installation is now mixed: some of its files are new, the others as they "
     "were\n";
@@ -215,6 +220,21 @@ int Run(Console& console, Platform& platform, InstallAnswers answers, const std:
   if (settings.saveAnswers) {
     if (Status may = CheckMayWriteBeside(*settings.saveAnswers); !may.ok()) {
       console.PrintError("zarn-setup: " + may.ToString() + "\n");
+      return kExitIncomplete;
+    }
+    // Saved as a file of the set, the answers would be replaced by the run, or in a dry run
+    // take the place of the installation's file; saved where a directory of the set is to be
+    // made, they would stand in its way.
+    const InstallSet set = settings.missingDir ? InstallSet() : RenderInstall(answers);
+    for (const InstallEntry& entry : set.entries) {
+      if (!NamesSameFile(*settings.saveAnswers, Platform::DisplayPath(entry.path))) continue;
+      const std::string_view why =
+          entry.kind == InstallEntry::Kind::kFile ? kInstallationFile : kInstallationDirectory;
+      console.PrintError(
+          "zarn-setup: " +
+          Status::WithReason("cannot write '" + *settings.saveAnswers + "'", std::string(why))
+              .ToString() +
+          "\n");
       return kExitIncomplete;
     }
   }

@@ -3,6 +3,8 @@
 #include <dtl/dtl.hpp>
 #include <vector>
 
+#include "interview/answer_rules.h"
+
 namespace {
 
 constexpr size_t kContext = 3;
@@ -59,7 +61,8 @@ void AppendLine(std::string& text, char mark, std::string_view line) {
   const bool ended = line.ends_with('\n');
   if (ended) line.remove_suffix(1);
   if (line.ends_with('\r')) line.remove_suffix(1);
-  text += line;
+  // The old lines are those of a file another account may have written; the files hold TABs.
+  text += ShownOnTerminal(line, "\t");
   text += '\n';
   if (!ended) text += "\\ No newline at end of file\n";
 }

@@ -34,29 +34,9 @@ std::string_view Trim(std::string_view text) {
   return text.substr(start, text.find_last_not_of(kBlanks) - start + 1);
 }
 
-// Keys and lines are echoed in reports; a control character there would act on the terminal
-// (the C1 controls too, and a stray byte of 0x80 to 0x9F on a terminal that is not UTF-8), and
-// an invisible one would hide what is wrong. Each such character, and each byte that is not
-// part of a UTF-8 character, is shown as "?".
-std::string Shown(std::string_view text) {
-  static const Refusal kNotUtf8 = RefuseAnyAnswer("\x80");
-  std::string shown;
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    const std::string_view character = text.substr(i, length);
-    const Refusal refusal = character == " " || character == "<" || character == ">"
-                                ? std::nullopt
-                                : RefuseAnyAnswer(character);
-    if (!refusal) {
-      shown += character;
-    } else {
-      shown += '?';
-    }
-    i += refusal == kNotUtf8 ? 1 : character.size();
-  }
-  return shown;
-}
+// Keys and lines are echoed in reports: a control character there would act on the terminal,
+// an invisible one would hide what is wrong.
+std::string Shown(std::string_view text) { return ShownOnTerminal(text); }
 
 // Digits and dots only: meant as an IP address, so held to that rule rather than passing as a
 // host name ("300.1.1.1" is a mistyped address, not a name).

@@ -242,6 +242,26 @@ std::optional<std::string> RefuseAnyAnswer(std::string_view answer) {
   return std::nullopt;
 }
 
+std::string ShownOnTerminal(std::string_view text, std::string_view kept) {
+  static const Refusal kNotUtf8 = RefuseAnyAnswer("\x80");
+  std::string shown;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::string_view character = text.substr(i, length);
+    const bool plain = character == " " || character == "<" || character == ">" ||
+                       (length == 1 && kept.find(character[0]) != std::string_view::npos);
+    const Refusal refusal = plain ? std::nullopt : RefuseAnyAnswer(character);
+    if (!refusal) {
+      shown += character;
+    } else {
+      shown += '?';
+    }
+    i += refusal == kNotUtf8 ? 1 : character.size();
+  }
+  return shown;
+}
+
 std::optional<std::string> RefuseAs2Name(std::string_view name) {
   if (name.empty()) return Refuse(kNoAs2Name);
   if (Has(name, " ")) return Refuse(kSpaces);

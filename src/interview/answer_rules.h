@@ -26,6 +26,13 @@ inline constexpr size_t kStateCodeLength = 2;
 /// mark or a direction mark inside the text).
 std::optional<std::string> RefuseAnyAnswer(std::string_view answer);
 
+/// `text` as it may be echoed to a terminal: each character that RefuseAnyAnswer refuses (a
+/// control character acts on the terminal, the C1 controls too, and an invisible one hides what
+/// is there) but for a space, "<", ">" and the characters of `kept`, and each byte that is not
+/// part of a UTF-8 character (a terminal that is not UTF-8 takes 0x80 to 0x9F for C1 controls),
+/// is shown as "?".
+std::string ShownOnTerminal(std::string_view text, std::string_view kept = {});
+
 /// The operator's AS2 name: not empty, no spaces, no slashes, not "." or "..", printable ASCII,
 /// no ";" or "=", not beginning with "-" or ".", none of <>:"|?*, not a device name (CON, PRN,
 /// AUX, NUL, COM1 to COM9, LPT1 to LPT9, any case, with or without an extension), and neither

@@ -1,6 +1,8 @@
 #include "platform/commit.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <map>
 #include <random>
 #include <set>
@@ -30,6 +32,11 @@ std::string KindRefusal(EntryStat::Type type) {
 }
 
 namespace {
+
+// How much of an old file that is to be kept is read, to tell a backup that holds its bytes
+// already: far more than any file of the set. One larger (grown by hand or by another account,
+// without end perhaps) is never taken into memory whole; it is kept under a free name.
+constexpr uint64_t kMaxBackupCompared = 1 << 20;
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -289,8 +296,9 @@ void Committer::StageFile(const InstallEntry& entry, EntryAction& action) {
     }
     // Enough to tell whether it holds these bytes; all of it when it may be kept as a backup.
     if (error.ok()) {
-      error = fs_.Read(old_file, entry.keep_backup ? opened.size + 1 : entry.contents.size() + 1,
-                       &old_bytes);
+      const uint64_t wanted = entry.keep_backup ? std::min(opened.size, kMaxBackupCompared)
+                                                : uint64_t{entry.contents.size()};
+      error = fs_.Read(old_file, static_cast<size_t>(wanted) + 1, &old_bytes);
     }
     if (!error.ok()) {
       fs_.Close(old_file);
@@ -364,7 +372,8 @@ bool Committer::FilesMatch(FsHandle dir, const std::string& name, const EntrySta
   }
   if (stat.type != EntryStat::Type::kFile) return false;
   if (stat.SameFile(expected)) return true;
-  if (stat.size != bytes.size()) return false;
+  // `bytes` may be only the first part of a large file.
+  if (stat.size != bytes.size() || expected.size != bytes.size()) return false;
   FsHandle file = kNoHandle;
   std::string contents;
   FsError failed = fs_.OpenFile(dir, name, &file);

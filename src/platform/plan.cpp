@@ -47,8 +47,10 @@ InstallPlan PlanInstallSet(Platform& platform, const InstallSet& set) {
       const EntryInfo info = platform.InspectInstallEntry(entry.path);
       if (info.kind == EntryInfo::Kind::kMissing) {
         action = EntryAction::kCreate;
-      } else if (info.kind != EntryInfo::Kind::kDirectory && set.HoldsEntriesBelow(entry.path)) {
-        // One that only needs to exist may be a link to a directory elsewhere.
+      } else if (info.kind != EntryInfo::Kind::kDirectory &&
+                 (set.HoldsEntriesBelow(entry.path) || !info.link)) {
+        // One that only needs to exist may be a link to a directory elsewhere; a file or a FIFO
+        // will not do.
         const std::string what = "cannot create directory";
         failure = info.link ? Failed(what, entry.path, "Is a symbolic link, which is not followed")
                             : Failed(what, entry.path, Status::IoError("", ENOTDIR).reason());

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/new_file.h"
+
 namespace {
 
 // The temporary name beside `path`: made afresh each time, so that a leftover is never reused.
@@ -12,20 +14,14 @@ std::string TempNameBeside(const std::string& path, int attempt) {
   return path + ".zarn-tmp-" + std::to_string(attempt);
 }
 
-// Opens a new temporary file beside `path` for writing, never one that is there already.
+// Opens a new temporary file beside `path` for writing, never one that is there already: a name
+// that is taken, by anything (a link too, which another account may put there at any time), is
+// passed over.
 std::FILE* OpenTemp(const std::string& path, std::string* temp, int* error_number) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     *temp = TempNameBeside(path, attempt);
-    // A name that is taken, by anything (a link too), is passed over. (The C library of every
-    // system the program is built for has no exclusive mode for fopen.)
-    std::error_code error;
-    if (std::filesystem::symlink_status(*temp, error).type() !=
-        std::filesystem::file_type::not_found) {
-      continue;
-    }
-    std::FILE* file = std::fopen(temp->c_str(), "wb");
-    if (file == nullptr) *error_number = errno;
-    return file;
+    std::FILE* file = OpenNewFile(*temp, error_number);
+    if (file != nullptr || *error_number != EEXIST) return file;
   }
   *error_number = EEXIST;
   return nullptr;
@@ -40,6 +36,9 @@ Status CheckMayWriteBeside(const std::string& path) {
   if (file == nullptr) return Status::IoError("cannot write '" + path + "'", error_number);
   std::fclose(file);
   std::remove(temp.c_str());
+  if (int refusal = ReplaceRefusal(path); refusal != 0) {
+    return Status::IoError("cannot write '" + path + "'", refusal);
+  }
   return Status::Ok();
 }
 
@@ -68,4 +67,17 @@ Status ReplaceWholeFile(const std::string& path, std::string_view contents) {
     return Status::WithReason("cannot write '" + path + "'", error.message());
   }
   return Status::Ok();
+}
+
+bool NamesSameFile(const std::string& path, const std::string& other) {
+  namespace fs = std::filesystem;
+  const fs::path one(path);
+  const fs::path two(other);
+  auto directory = [](const fs::path& file) {
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+  };
+  // Each fails, so is false, when a path does not exist.
+  std::error_code error;
+  if (!fs::equivalent(directory(one), directory(two), error)) return false;
+  return one.filename() == two.filename() || fs::equivalent(one, two, error);
 }

@@ -1,0 +1,266 @@
+// What another account can do to a run that reads an installation back or saves its answers:
+// links put in the way of the files the program writes, files of the set grown huge, bytes that
+// would act on the operator's terminal, and answers saved over the installation's own files.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
+#include "answers.h"
+#include "program_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kStandardFile =
+    "as2-name = ACME01\n"
+    "external-address = 203.0.113.5:4080\n"
+    "internal-address = 192.168.1.20:4080\n"
+    "notification-address = 192.168.1.20:4081\n"
+    "test-server-certificate = ACME01-Tovak\n"
+    "partner-certificate = ACME01-Rararar\n"
+    "state-code = TX\n"
+    "city = Dallas\n"
+    "organization = Acme\n";
+
+RunResult RunWith(const fs::path& dir, std::vector<std::string> args,
+                  const std::string& input = "") {
+  RunOptions options;
+  options.args = std::move(args);
+  options.input = input;
+  return RunProgram(dir, options);
+}
+
+// The answers are saved through a temporary file beside the answer file. Another account that
+// may write in that directory keeps putting a link to a file of root's at the temporary names;
+// the program must never write through it.
+TEST(SaveAnswers, NeverWritesThroughALinkAtItsTemporaryName) {
+  SKIP_FOR_WINDOWS_PROGRAM("symbolic links");
+  TempDir dir;
+  const fs::path victim = dir.path() / "victim";
+  const fs::path saved = dir.path() / "shared" / "saved.txt";
+  fs::create_directories(saved.parent_path());
+  fs::create_directories(dir.path() / "agent");
+  WriteFile(dir.path() / "answers.txt", kStandardFile);
+  WriteFile(victim, "root's own\n");
+
+  std::atomic<bool> done = false;
+  std::thread attacker([&] {
+    while (!done) {
+      for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::string temp = saved.string() + ".zarn-tmp-" + std::to_string(attempt);
+        symlink(victim.c_str(), temp.c_str());
+        unlink(temp.c_str());
+      }
+    }
+  });
+  // Without care the link is written through in about a third of the runs.
+  for (int run = 0; run < 40 && ReadFile(victim) == "root's own\n"; ++run) {
+    RunWith(dir.path() / "agent",
+            {"--dry-run", "--answers", "../answers.txt", "--save-answers", saved.string()});
+  }
+  done = true;
+  attacker.join();
+  EXPECT_EQ("root's own\n", ReadFile(victim));
+}
+
+// The answers saved as a file of the installation would be overwritten by the run, or, in a dry
+// run that writes nothing else, would take the place of the operator's configuration. Such a
+// place is refused before the first question, as an unwritable one is.
+TEST(SaveAnswers, RefusesAFileOfTheInstallation) {
+  TempDir dir;
+  ASSERT_EQ(0, RunWith(dir.path(), {}, StandardAnswers()).status);
+  const std::string hand_edited = ReadFile(dir.path() / "zarnagent.cfg") + "# the operator's\n";
+  WriteFile(dir.path() / "zarnagent.cfg", hand_edited);
+  const std::string work_order = ReadFile(dir.path() / "workorder" / "test1.wo");
+  const auto before = ListTree(dir.path());
+  const struct {
+    std::vector<std::string> args;
+  } kRows[] = {
+      {{"--dry-run", "--save-answers", "zarnagent.cfg"}},
+      {{"--save-answers", "zarnagent.cfg"}},
+      {{"--save-answers", "workorder/test1.wo"}},
+      {{"-n", "--save-answers", "workorder/../SendToTovakServer.cfg"}},
+      {{"--save-answers", "../" + dir.path().filename().string() + "/workorder/tovak.wo"}},
+  };
+  for (const auto& row : kRows) {
+    const std::string pairing = ReadFile(dir.path() / "SendToTovakServer.cfg");
+    const std::string tovak = ReadFile(dir.path() / "workorder" / "tovak.wo");
+    RunResult run = RunWith(dir.path(), row.args, StandardAnswers("ACME02"));
+    const std::string& place = row.args.back();
+    EXPECT_EQ(2, run.status) << place;
+    EXPECT_NE(std::string::npos, run.err.find("zarn-setup: cannot write '")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("a file of the installation")) << run.err;
+    EXPECT_EQ(std::string::npos, run.out.find("AS2")) << place << run.out;
+    EXPECT_EQ(hand_edited, ReadFile(dir.path() / "zarnagent.cfg")) << place;
+    EXPECT_EQ(work_order, ReadFile(dir.path() / "workorder" / "test1.wo")) << place;
+    EXPECT_EQ(pairing, ReadFile(dir.path() / "SendToTovakServer.cfg")) << place;
+    EXPECT_EQ(tovak, ReadFile(dir.path() / "workorder" / "tovak.wo")) << place;
+    EXPECT_EQ(before, ListTree(dir.path())) << place;
+  }
+  // Where a directory of the set is to be made, even in a directory that holds nothing yet.
+  TempDir empty;
+  RunResult in_the_way = RunWith(empty.path(), {"-n", "--save-answers", "pki"}, StandardAnswers());
+  EXPECT_EQ(2, in_the_way.status);
+  EXPECT_NE(std::string::npos, in_the_way.err.find("a directory of the installation"))
+      << in_the_way.err;
+  EXPECT_EQ(std::vector<std::string>{}, ListTree(empty.path()));
+  // A file beside them that is not of the set is a place like any other.
+  RunResult run =
+      RunWith(dir.path(), {"-n", "--save-answers", "zarnagent.cfg.txt"}, StandardAnswers());
+  EXPECT_EQ(3, run.status) << run.err;  // The operator's line would go.
+  EXPECT_EQ(kStandardFile, ReadFile(dir.path() / "zarnagent.cfg.txt"));
+}
+
+// A zarnagent.cfg grown huge (by a runaway process, or by another account) cannot be read back;
+// a rerun keeps it as a backup like any file it cannot read back, without taking it into memory.
+TEST(Rerun, KeepsAHugeConfigurationWithoutReadingItWhole) {
+  SKIP_FOR_WINDOWS_PROGRAM("an address-space limit");
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit an address-space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit an address-space limit";
+#endif
+#endif
+  TempDir dir;
+  ASSERT_EQ(0, RunWith(dir.path(), {}, StandardAnswers()).status);
+  // Sparse: it takes no room on the disk.
+  fs::resize_file(dir.path() / "zarnagent.cfg", rlim_t{4} << 30);
+  RunOptions options;
+  options.input = StandardAnswers();
+  options.memory_limit = rlim_t{1} << 30;
+  RunResult rerun = RunProgram(dir.path(), options);
+  EXPECT_EQ(0, rerun.status) << rerun.err;
+  EXPECT_EQ(0, rerun.signal);
+  EXPECT_NE(std::string::npos, rerun.out.find("it is kept as zarnagent.cfg.bak\n")) << rerun.out;
+  EXPECT_EQ(rlim_t{4} << 30, fs::file_size(dir.path() / "zarnagent.cfg.bak"));
+  EXPECT_NE(std::string::npos, ReadFile(dir.path() / "zarnagent.cfg").find("</xml>"));
+}
+
+// A diff shows lines of files another account may have written. Bytes that would act on the
+// operator's terminal (ESC, BEL, a CR within a line, C1 controls and bytes that are no UTF-8,
+// which a terminal that is not UTF-8 takes for C1 controls) are shown as "?"; a TAB, which the
+// files hold, and UTF-8 text stay as they are.
+TEST(Diff, ShowsNoByteThatActsOnTheTerminal) {
+  TempDir dir;
+  ASSERT_EQ(0, RunWith(dir.path(), {}, StandardAnswers()).status);
+  WriteFile(dir.path() / "zarnagent.cfg", ReadFile(dir.path() / "zarnagent.cfg") +
+                                              "# \x1b]0;owned\x07 tab\there caf\xc3\xa9 \x9b"
+                                              "2J \xc2\x9b"
+                                              "2J cr\rhidden\r\n");
+  const std::string kShown = "\n-# ?]0;owned? tab\there caf\xc3\xa9 ?2J ?2J cr?hidden\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+  } kRows[] = {
+      {{"--check", "--diff"}, ""},
+      {{"--dry-run", "--diff"}, StandardAnswers()},
+  };
+  for (const auto& row : kRows) {
+    RunResult run = RunWith(dir.path(), row.args, row.input);
+    EXPECT_EQ(3, run.status) << row.args[0] << run.err;
+    EXPECT_NE(std::string::npos, run.out.find(AsPrinted(kShown))) << row.args[0] << run.out;
+    for (const char* acting : {"\x1b", "\x07", "\x9b", "d\rh"}) {
+      EXPECT_EQ(std::string::npos, run.out.find(acting)) << row.args[0];
+    }
+  }
+}
+
+// --show-answers > answers.txt on a full disk: the answer file is its output, so an output
+// that could not be written is a failure, not an empty answer file and status 0.
+TEST(ShowAnswers, FailsWhenItsOutputCannotBeWritten) {
+  SKIP_FOR_WINDOWS_PROGRAM("/dev/full");
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  ASSERT_EQ(0, RunWith(dir.path(), {}, StandardAnswers()).status);
+  for (const std::string json : {"", " --json"}) {
+    const std::string command = "cd '" + dir.path().string() + "' && '" + ProgramFile() +
+                                "' --show-answers" + json + " >/dev/full 2>err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << json;
+    EXPECT_EQ(2, WEXITSTATUS(status)) << json;
+    EXPECT_EQ("zarn-setup: cannot write standard output: No space left on device\n",
+              ReadFile(dir.path() / "err.txt"))
+        << json;
+  }
+}
+
+// A place where a file can be made but that the saved answers cannot replace is said before the
+// first question too: a directory there, or, in a sticky directory such as /tmp, another user's
+// file.
+TEST(SaveAnswers, APlaceThatCannotBeReplacedIsSaidBeforeTheFirstQuestion) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "agent");
+  fs::create_directories(dir.path() / "saved");
+  struct Row {
+    std::string place;
+    std::optional<uid_t> user;
+    std::string reason;
+  };
+  std::vector<Row> rows = {{"../saved", std::nullopt, "Is a directory"}};
+  if (!ProgramIsWindows() && geteuid() == 0) {
+    fs::create_directories(dir.path() / "shared");
+    fs::permissions(dir.path() / "shared", fs::perms::all | fs::perms::sticky_bit);
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read |
+                                    fs::perms::others_exec | fs::perms::group_read |
+                                    fs::perms::group_exec);
+    fs::permissions(dir.path() / "agent", fs::perms::all);
+    WriteFile(dir.path() / "shared" / "saved.txt", "root's answers\n");
+    rows.push_back({"../shared/saved.txt", 65534, "Operation not permitted"});
+  }
+  for (const Row& row : rows) {
+    RunOptions options;
+    options.args = {"--save-answers", row.place};
+    options.input = StandardAnswers();
+    options.user = row.user;
+    RunResult run = RunProgram(dir.path() / "agent", options);
+    EXPECT_EQ(2, run.status) << row.place;
+    EXPECT_NE(std::string::npos, run.err.find("': " + row.reason + "\n")) << run.err;
+    EXPECT_EQ(std::string::npos, run.out.find("AS2")) << row.place << run.out;
+    EXPECT_EQ(std::vector<std::string>{}, ListTree(dir.path() / "agent")) << row.place;
+  }
+  if (rows.size() == 1) GTEST_SKIP() << "another user's file needs root to set up";
+}
+
+// A directory of the set that only needs to exist (nothing is written in it) may be a link to a
+// directory elsewhere, but a file or a FIFO in its place makes the run fail: a dry run says so,
+// and --check finds it, rather than "nothing would change" and no finding.
+TEST(Plan, AFileWhereADirectoryOnlyNeedsToExistFailsTheRun) {
+  TempDir dir;
+  WriteFile(dir.path() / "answers.txt", kStandardFile);
+  ASSERT_EQ(0, RunWith(dir.path(), {"--answers", "answers.txt"}).status);
+  fs::remove(dir.path() / "log");
+  WriteFile(dir.path() / "log", "not a directory\n");
+  std::vector<std::string> blocked = {"log"};
+  if (!ProgramIsWindows()) {
+    fs::remove(dir.path() / "pki");
+    ASSERT_EQ(0, mkfifo((dir.path() / "pki").c_str(), 0644));
+    blocked.push_back("pki");
+  }
+  RunResult dry_run = RunWith(dir.path(), {"--dry-run", "--answers", "answers.txt"});
+  RunResult check = RunWith(dir.path(), {"--check"});
+  RunResult run = RunWith(dir.path(), {"--answers", "answers.txt"});
+  EXPECT_EQ(2, dry_run.status) << dry_run.out;
+  EXPECT_EQ(3, check.status);
+  EXPECT_EQ(2, run.status);
+  for (const std::string& name : blocked) {
+    const std::string failure =
+        "zarn-setup: cannot create directory '" + name + "': Not a directory\n";
+    EXPECT_NE(std::string::npos, dry_run.err.find(failure)) << dry_run.err;
+    EXPECT_NE(std::string::npos, run.err.find(failure)) << run.err;
+    EXPECT_NE(std::string::npos,
+              check.out.find(
+                  AsPrinted(name + ": modified: not what a run would write: Not a directory\n")))
+        << check.out;
+  }
+}
+
+}  // namespace
