@@ -223,7 +223,7 @@ TEST(SaveAnswers, APlaceThatCannotBeReplacedIsSaidBeforeTheFirstQuestion) {
     options.user = row.user;
     RunResult run = RunProgram(dir.path() / "agent", options);
     EXPECT_EQ(2, run.status) << row.place;
-    EXPECT_NE(std::string::npos, run.err.find("': " + row.reason + "\n")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find(AsPrinted("': " + row.reason + "\n"))) << run.err;
     EXPECT_EQ(std::string::npos, run.out.find("AS2")) << row.place << run.out;
     EXPECT_EQ(std::vector<std::string>{}, ListTree(dir.path() / "agent")) << row.place;
   }
@@ -254,8 +254,8 @@ TEST(Plan, AFileWhereADirectoryOnlyNeedsToExistFailsTheRun) {
   for (const std::string& name : blocked) {
     const std::string failure =
         "zarn-setup: cannot create directory '" + name + "': Not a directory\n";
-    EXPECT_NE(std::string::npos, dry_run.err.find(failure)) << dry_run.err;
-    EXPECT_NE(std::string::npos, run.err.find(failure)) << run.err;
+    EXPECT_NE(std::string::npos, dry_run.err.find(AsPrinted(failure))) << dry_run.err;
+    EXPECT_NE(std::string::npos, run.err.find(AsPrinted(failure))) << run.err;
     EXPECT_NE(std::string::npos,
               check.out.find(
                   AsPrinted(name + ": modified: not what a run would write: Not a directory\n")))
