@@ -89,6 +89,7 @@ TEST(SaveAnswers, RefusesAFileOfTheInstallation) {
       {{"--save-answers", "workorder/test1.wo"}},
       {{"-n", "--save-answers", "workorder/../SendToTovakServer.cfg"}},
       {{"--save-answers", "../" + dir.path().filename().string() + "/workorder/tovak.wo"}},
+      {{"--save-answers", ".zarn-setup.lock"}},  // Removed with the lock after the commit.
   };
   for (const auto& row : kRows) {
     const std::string pairing = ReadFile(dir.path() / "SendToTovakServer.cfg");

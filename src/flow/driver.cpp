@@ -237,6 +237,15 @@ int Run(Console& console, Platform& platform, InstallAnswers answers, const std:
           "\n");
       return kExitIncomplete;
     }
+    // The commit removes its lock file when it is done, and whatever was saved there with it.
+    if (!settings.missingDir && NamesSameFile(*settings.saveAnswers, kLockFileName)) {
+      console.PrintError("zarn-setup: " +
+                         Status::WithReason("cannot write '" + *settings.saveAnswers + "'",
+                                            std::string(kInstallationFile))
+                             .ToString() +
+                         "\n");
+      return kExitIncomplete;
+    }
   }
   // What is never asked (the receiving URLs, the partner's certificate file) stays as the
   // installation has it, unless given anew. Whatever cannot be read back keeps its placeholder.

@@ -8,6 +8,10 @@
 #include "platform/install_set.h"
 #include "platform/status.h"
 
+/// The file in the installation directory that a commit holds its lock on, and removes after;
+/// never one of its temporary files.
+inline constexpr char kLockFileName[] = ".zarn-setup.lock";
+
 /// What the name of a kept backup adds to the name of the file it was.
 inline constexpr std::string_view kBackupSuffix = ".bak";
 /// How many backup names a file may have: "<name>.bak", "<name>.bak.1", ... "<name>.bak.999".

@@ -11,10 +11,9 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+#include "platform/platform.h"
 
-// The lock file of the program in a directory it writes in: never one of its temporary files.
-constexpr char kLockName[] = ".zarn-setup.lock";
+namespace {
 
 int Fd(FsHandle handle) { return static_cast<int>(handle); }
 
@@ -261,10 +260,11 @@ FsError PosixFileSystem::Lock(FsHandle dir, bool wait, FsHandle* lock) {
   *lock = kNoHandle;
   for (;;) {
     bool made = true;
-    int fd = openat(Fd(dir), kLockName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd =
+        openat(Fd(dir), kLockFileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) {
       made = false;
-      fd = openat(Fd(dir), kLockName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      fd = openat(Fd(dir), kLockFileName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0 && errno == ENOENT) continue;  // Released in between.
     }
     if (fd < 0) return Error(errno);
@@ -294,7 +294,7 @@ FsError PosixFileSystem::Lock(FsHandle dir, bool wait, FsHandle* lock) {
       return Error(error_number);
     }
     struct stat named;
-    if (fstatat(Fd(dir), kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (fstatat(Fd(dir), kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
       *lock = fd;
       return FsError();
@@ -304,7 +304,7 @@ FsError PosixFileSystem::Lock(FsHandle dir, bool wait, FsHandle* lock) {
 }
 
 void PosixFileSystem::Unlock(FsHandle dir, FsHandle lock) {
-  unlinkat(Fd(dir), kLockName, 0);
+  unlinkat(Fd(dir), kLockFileName, 0);
   close(Fd(lock));
 }
 

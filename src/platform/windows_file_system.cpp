@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/platform.h"
 #include "platform/windows_system.h"
 
 namespace {
 
 // The lock file of the program in a directory it writes in: never one of its temporary files.
-constexpr wchar_t kLockName[] = L".zarn-setup.lock";
 // The reasons of the POSIX build, word for word: an operator's scripts see one set of texts.
 constexpr char kLinkInTheWay[] = "Is a symbolic link, which is not followed";
 constexpr char kNotADirectory[] = "Not a directory";
@@ -365,7 +365,7 @@ FsError WindowsFileSystem::List(FsHandle dir, std::vector<std::string>* names) {
 // when the process ends.
 FsError WindowsFileSystem::Lock(FsHandle dir, bool wait, FsHandle* lock) {
   *lock = kNoHandle;
-  const std::wstring path = Of(dir).path + L"\\" + kLockName;
+  const std::wstring path = Of(dir).path + L"\\" + Widen(kLockFileName);
   for (;;) {
     HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
