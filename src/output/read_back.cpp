@@ -60,7 +60,8 @@ Refusal RefuseStoredAddress(std::string_view value) {
 }
 
 Refusal RefuseStoredNotifyAddress(std::string_view value) {
-  if (StartsWithIgnoringCase(value, "mailto:")) return Piece(value.substr(7), RefuseEmail);
+  // As this program writes it: a replay would write "mailto:" in any other case.
+  if (value.starts_with("mailto:")) return Piece(value.substr(7), RefuseEmail);
   const size_t scheme = value.find("://");
   if (scheme == std::string_view::npos) return std::string(kNoScheme);
   std::string_view address, port;
@@ -293,7 +294,7 @@ std::string AddressValue(const std::string& stored) {
 }
 
 std::string NotifyValue(const std::string& stored) {
-  if (StartsWithIgnoringCase(stored, "mailto:")) return stored.substr(7);
+  if (stored.starts_with("mailto:")) return stored.substr(7);
   std::string value = AddressValue(stored);
   // The IP form is given without the "http://" that is put before it.
   const std::string_view rest = std::string_view(value).substr(std::min<size_t>(7, value.size()));

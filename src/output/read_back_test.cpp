@@ -191,6 +191,11 @@ TEST(ReadBackInstall, ReportsRefusedValuesAndFilesThatDisagree) {
        {{"zarnagent.cfg", "http://192.168.1.20:4081/", "ftp://x/"}},
        {"zarnagent.cfg:13: notification-address: No \":\" and port before the final \"/\"\n"},
        {"zarnagent.cfg"}},
+      {"an e-mail address written with another case of mailto:",
+       {{"zarnagent.cfg", "http://192.168.1.20:4081/", "MAILTO:ops@example.com"}},
+       {"zarnagent.cfg:13: notification-address: Neither an http:// or https:// URL nor a "
+        "mailto: address\n"},
+       {"zarnagent.cfg"}},
       {"the partner's certificate named as the test server's",
        {{"zarnagent.cfg", "ACME01-Rararar", "acme01-tovak"},
         {"workorder/exportkeys2.wo", "ACME01-Rararar", "acme01-tovak"}},
