@@ -6,7 +6,6 @@
 
 #include "console/line_input.h"
 #include "interview/answer_rules.h"
-#include "interview/ascii_case.h"
 #include "interview/receiving_url_rule.h"
 #include "output/render.h"
 #include "output/template_text.h"
