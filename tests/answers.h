@@ -14,5 +14,17 @@ inline std::string StandardAnswers(const std::string& as2_name = "ACME01") {
          "TX\nDallas\nAcme\n";      // State code, city, organisation.
 }
 
+// The same answers as an answer file gives them.
+inline const std::string kStandardAnswerFile =
+    "as2-name = ACME01\n"
+    "external-address = 203.0.113.5:4080\n"
+    "internal-address = 192.168.1.20:4080\n"
+    "notification-address = 192.168.1.20:4081\n"
+    "test-server-certificate = ACME01-Tovak\n"
+    "partner-certificate = ACME01-Rararar\n"
+    "state-code = TX\n"
+    "city = Dallas\n"
+    "organization = Acme\n";
+
 // What a complete run in an empty directory prints first after its completion line.
 inline const std::string kCreatedFirst = "Files and directories:\n  created    zarnagent.cfg\n";

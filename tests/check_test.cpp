@@ -9,22 +9,13 @@
 
 #include <functional>
 
+#include "answers.h"
 #include "program_runner.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kAnswers =
-    "as2-name = ACME01\n"
-    "external-address = 203.0.113.5:4080\n"
-    "internal-address = 192.168.1.20:4080\n"
-    "notification-address = 192.168.1.20:4081\n"
-    "test-server-certificate = ACME01-Tovak\n"
-    "partner-certificate = ACME01-Rararar\n"
-    "state-code = TX\n"
-    "city = Dallas\n"
-    "organization = Acme\n";
 // What makes an installation ready: the real URLs and the partner's certificate file...
 const std::vector<std::string> kReadyArgs = {
     "--test-server-url",       "https://tovak.example/as2",  "--partner-url",
@@ -47,7 +38,7 @@ RunResult Check(const fs::path& base, std::vector<std::string> more_args = {}) {
   RunOptions options;
   options.args = {"--check", "-C", "agent"};
   options.args.insert(options.args.end(), more_args.begin(), more_args.end());
-  options.input = kAnswers;  // Never read.
+  options.input = kStandardAnswerFile;  // Never read.
   return RunProgram(base, options);
 }
 
@@ -70,7 +61,7 @@ std::vector<std::string> FindingLines(const RunResult& run) {
 // A fresh installation is not ready: its placeholders and the files it names are reported.
 TEST(Check, AFreshInstallationIsNotReadyUntilItsFilesAreThere) {
   TempDir base;
-  ASSERT_EQ(0, Install(base.path(), kAnswers, {}).status);
+  ASSERT_EQ(0, Install(base.path(), kStandardAnswerFile, {}).status);
   const fs::path agent = base.path() / "agent";
   RunResult fresh = Check(base.path());
   EXPECT_EQ(3, fresh.status) << fresh.err;
@@ -92,7 +83,7 @@ TEST(Check, AFreshInstallationIsNotReadyUntilItsFilesAreThere) {
   EXPECT_EQ(expected, FindingLines(fresh));
   EXPECT_TRUE(fresh.out.ends_with(AsPrinted("\n8 findings\n"))) << fresh.out;
 
-  ASSERT_EQ(0, Install(base.path(), kAnswers, kReadyArgs).status);
+  ASSERT_EQ(0, Install(base.path(), kStandardAnswerFile, kReadyArgs).status);
   RunResult named = Check(base.path());
   EXPECT_EQ(3, named.status);
   EXPECT_EQ(6u, FindingLines(named).size()) << named.out;
@@ -107,7 +98,7 @@ TEST(Check, AFreshInstallationIsNotReadyUntilItsFilesAreThere) {
 // Each thing that can go wrong with a ready installation is found, by its kind.
 TEST(Check, FindsEachFaultByKind) {
   TempDir other;
-  std::string other_answers = kAnswers;
+  std::string other_answers = kStandardAnswerFile;
   other_answers.replace(other_answers.find("ACME01\n"), 6, "OTHER9");
   ASSERT_EQ(0, Install(other.path(), other_answers, kReadyArgs).status);
 
@@ -158,7 +149,7 @@ TEST(Check, FindsEachFaultByKind) {
     SCOPED_TRACE(row.what);
     if (row.posix_only && ProgramIsWindows()) continue;
     TempDir base;
-    ASSERT_EQ(0, Install(base.path(), kAnswers, kReadyArgs).status);
+    ASSERT_EQ(0, Install(base.path(), kStandardAnswerFile, kReadyArgs).status);
     const fs::path agent = base.path() / "agent";
     for (const char* file : kCertificateFiles) WriteFile(agent / "pki" / file, "x");
     row.spoil(agent, other.path() / "agent");
@@ -173,7 +164,7 @@ TEST(Check, FindsEachFaultByKind) {
 // --diff shows a file that differs as a run would change it back.
 TEST(Check, DiffShowsAHandEdit) {
   TempDir base;
-  ASSERT_EQ(0, Install(base.path(), kAnswers, kReadyArgs).status);
+  ASSERT_EQ(0, Install(base.path(), kStandardAnswerFile, kReadyArgs).status);
   const fs::path config = base.path() / "agent" / "zarnagent.cfg";
   std::string text = ReadFile(config);
   text.replace(text.find("set -tr300s"), 11, "set -tr900s");
@@ -203,7 +194,7 @@ TEST(Check, NoInstallationAndUnreadableOnes) {
   EXPECT_EQ(66, none.status);
   EXPECT_FALSE(fs::exists(base.path() / "agent"));
 
-  ASSERT_EQ(0, Install(base.path(), kAnswers, {}).status);
+  ASSERT_EQ(0, Install(base.path(), kStandardAnswerFile, {}).status);
   const fs::path config = base.path() / "agent" / "zarnagent.cfg";
   std::string text = ReadFile(config);
   text.replace(text.find("203.0.113.5"), 11, "203.0.113.256");
@@ -226,7 +217,7 @@ TEST(Check, NoInstallationAndUnreadableOnes) {
 TEST(Check, AReaderWhoMayNotWriteCanCheckAndShowAnswers) {
   SKIP_FOR_WINDOWS_PROGRAM("another user, or a directory closed by POSIX permissions");
   TempDir base;
-  ASSERT_EQ(0, Install(base.path(), kAnswers, {}).status);
+  ASSERT_EQ(0, Install(base.path(), kStandardAnswerFile, {}).status);
   RunOptions options;
   if (geteuid() == 0) {
     // The installation stays root's; the reader is another user.
@@ -246,10 +237,10 @@ TEST(Check, AReaderWhoMayNotWriteCanCheckAndShowAnswers) {
   options.args = {"--show-answers", "-C", "agent"};
   RunResult show = RunProgram(base.path(), options);
   EXPECT_EQ(0, show.status) << show.err;
-  EXPECT_EQ(kAnswers, show.out);
+  EXPECT_EQ(kStandardAnswerFile, show.out);
 
   options.args = {"--answers", "-", "-C", "agent"};
-  options.input = kAnswers;
+  options.input = kStandardAnswerFile;
   RunResult run = RunProgram(base.path(), options);
   EXPECT_EQ(2, run.status);
   EXPECT_EQ("zarn-setup: cannot write in the current directory: Permission denied\n", run.err);

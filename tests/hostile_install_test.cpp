@@ -19,17 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kStandardFile =
-    "as2-name = ACME01\n"
-    "external-address = 203.0.113.5:4080\n"
-    "internal-address = 192.168.1.20:4080\n"
-    "notification-address = 192.168.1.20:4081\n"
-    "test-server-certificate = ACME01-Tovak\n"
-    "partner-certificate = ACME01-Rararar\n"
-    "state-code = TX\n"
-    "city = Dallas\n"
-    "organization = Acme\n";
-
 RunResult RunWith(const fs::path& dir, std::vector<std::string> args,
                   const std::string& input = "") {
   RunOptions options;
@@ -48,7 +37,7 @@ TEST(SaveAnswers, NeverWritesThroughALinkAtItsTemporaryName) {
   const fs::path saved = dir.path() / "shared" / "saved.txt";
   fs::create_directories(saved.parent_path());
   fs::create_directories(dir.path() / "agent");
-  WriteFile(dir.path() / "answers.txt", kStandardFile);
+  WriteFile(dir.path() / "answers.txt", kStandardAnswerFile);
   WriteFile(victim, "root's own\n");
 
   std::atomic<bool> done = false;
@@ -117,7 +106,7 @@ TEST(SaveAnswers, RefusesAFileOfTheInstallation) {
   RunResult run =
       RunWith(dir.path(), {"-n", "--save-answers", "zarnagent.cfg.txt"}, StandardAnswers());
   EXPECT_EQ(3, run.status) << run.err;  // The operator's line would go.
-  EXPECT_EQ(kStandardFile, ReadFile(dir.path() / "zarnagent.cfg.txt"));
+  EXPECT_EQ(kStandardAnswerFile, ReadFile(dir.path() / "zarnagent.cfg.txt"));
 }
 
 // A zarnagent.cfg grown huge (by a runaway process, or by another account) cannot be read back;
@@ -236,7 +225,7 @@ TEST(SaveAnswers, APlaceThatCannotBeReplacedIsSaidBeforeTheFirstQuestion) {
 // and --check finds it, rather than "nothing would change" and no finding.
 TEST(Plan, AFileWhereADirectoryOnlyNeedsToExistFailsTheRun) {
   TempDir dir;
-  WriteFile(dir.path() / "answers.txt", kStandardFile);
+  WriteFile(dir.path() / "answers.txt", kStandardAnswerFile);
   ASSERT_EQ(0, RunWith(dir.path(), {"--answers", "answers.txt"}).status);
   fs::remove(dir.path() / "log");
   WriteFile(dir.path() / "log", "not a directory\n");

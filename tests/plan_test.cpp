@@ -13,21 +13,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kStandardFile =
-    "as2-name = ACME01\n"
-    "external-address = 203.0.113.5:4080\n"
-    "internal-address = 192.168.1.20:4080\n"
-    "notification-address = 192.168.1.20:4081\n"
-    "test-server-certificate = ACME01-Tovak\n"
-    "partner-certificate = ACME01-Rararar\n"
-    "state-code = TX\n"
-    "city = Dallas\n"
-    "organization = Acme\n";
 const std::string kDryRun = "\n\n **** Dry Run: nothing written **** \n\n";
 
 // The standard answer file with the line of `key` replaced.
 std::string WithAnswer(const std::string& key, const std::string& value) {
-  std::string text = kStandardFile;
+  std::string text = kStandardAnswerFile;
   const size_t start = text.find(key + " = ");
   text.replace(start, text.find('\n', start) - start, key + " = " + value);
   return text;
@@ -66,7 +56,7 @@ std::vector<std::pair<std::string, std::string>> Snapshot(const fs::path& dir) {
 // In a directory that does not exist, not even it is made; everything would be created.
 TEST(DryRun, InAMissingDirectoryMakesNothingAndWouldCreateAll) {
   TempDir base;
-  RunResult run = RunAnswered(base.path(), kStandardFile, {"--dry-run"}, "new/agent");
+  RunResult run = RunAnswered(base.path(), kStandardAnswerFile, {"--dry-run"}, "new/agent");
   EXPECT_EQ(3, run.status) << run.err;
   EXPECT_EQ("", run.err);
   EXPECT_EQ(std::vector<std::string>{"answers.txt"}, ListTree(base.path()));
@@ -95,19 +85,19 @@ TEST(DryRun, InAMissingDirectoryMakesNothingAndWouldCreateAll) {
 // After a run, the same answers change nothing, and a committing run says so.
 TEST(DryRun, AfterARunWithTheSameAnswersNothingWouldChange) {
   TempDir base;
-  RunResult first = RunAnswered(base.path(), kStandardFile);
+  RunResult first = RunAnswered(base.path(), kStandardAnswerFile);
   ASSERT_EQ(0, first.status) << first.err;
   EXPECT_EQ(25u, Listed(first.out, "created").size()) << first.out;
   const auto before = Snapshot(base.path() / "agent");
 
-  RunResult dry = RunAnswered(base.path(), kStandardFile, {"-n"});
+  RunResult dry = RunAnswered(base.path(), kStandardAnswerFile, {"-n"});
   EXPECT_EQ(0, dry.status) << dry.err;
   EXPECT_TRUE(
       dry.out.ends_with(AsPrinted(kDryRun + "Files and directories: nothing would change\n")))
       << dry.out;
   EXPECT_EQ(before, Snapshot(base.path() / "agent"));
 
-  RunResult again = RunAnswered(base.path(), kStandardFile);
+  RunResult again = RunAnswered(base.path(), kStandardAnswerFile);
   EXPECT_EQ(0, again.status) << again.err;
   EXPECT_NE(std::string::npos,
             again.out.find(AsPrinted(" **** Configuration Complete **** \n\n"
@@ -132,7 +122,7 @@ TEST(DryRun, OneAnswerChangedNamesExactlyTheFilesItTouches) {
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.key);
     TempDir base;
-    ASSERT_EQ(0, RunAnswered(base.path(), kStandardFile).status);
+    ASSERT_EQ(0, RunAnswered(base.path(), kStandardAnswerFile).status);
     const std::string changed = WithAnswer(row.key, row.value);
     TempDir elsewhere;
     ASSERT_EQ(0, RunAnswered(elsewhere.path(), changed).status);
@@ -197,7 +187,7 @@ TEST(DryRun, OneAnswerChangedNamesExactlyTheFilesItTouches) {
 TEST(DryRun, WhatWouldFailTheRunIsSaid) {
   SKIP_FOR_WINDOWS_PROGRAM("symbolic links");
   TempDir base;
-  ASSERT_EQ(0, RunAnswered(base.path(), kStandardFile).status);
+  ASSERT_EQ(0, RunAnswered(base.path(), kStandardAnswerFile).status);
   const fs::path config = base.path() / "agent" / "zarnagent.cfg";
   fs::rename(config, base.path() / "elsewhere.cfg");
   fs::create_symlink(base.path() / "elsewhere.cfg", config);
@@ -220,7 +210,7 @@ TEST(DryRun, SavesTheAnswersOfTheInterview) {
   RunResult run = RunProgram(base.path(), options);
   EXPECT_EQ(3, run.status) << run.err;
   EXPECT_EQ(std::vector<std::string>{"saved.txt"}, ListTree(base.path()));
-  EXPECT_EQ(kStandardFile, ReadFile(base.path() / "saved.txt"));
+  EXPECT_EQ(kStandardAnswerFile, ReadFile(base.path() / "saved.txt"));
 
   options.args = {"--answers", "saved.txt", "-n"};
   run = RunProgram(base.path(), options);
