@@ -74,15 +74,8 @@ int CheckInstall(Console& console, Platform& platform, bool diff, RunReport* giv
     report.directory = here;
     console.Print(std::string(kChecking) + here + "\n");
   }
-  if (Status opened = platform.OpenInstallDirToRead(); !opened.ok()) {
-    console.PrintError("zarn-setup: " + opened.ToString() + "\n");
-    return kExitIncomplete;
-  }
-  const ReadBack read_back = ReadBackInstall(platform);
-  if (read_back.outcome == ReadBack::Outcome::kNoInstallation) {
-    console.PrintError(kNoInstallationHere);
-    return kExitNoInstallation;
-  }
+  ReadBack read_back;
+  if (std::optional<int> status = ReadInstallation(console, platform, &read_back)) return *status;
   // zarnagent.cfg holds every answer; without them there is nothing to hold the rest against.
   std::string unreadable;
   for (const ReadBackProblem& problem : read_back.problems) {

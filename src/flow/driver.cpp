@@ -317,16 +317,22 @@ int RunSetupAnswered(Console& console, Platform& platform, InstallAnswers answer
   return Run(console, platform, std::move(answers), &taken, settings, report);
 }
 
-int ShowAnswers(Console& console, Platform& platform, RunReport* report) {
+std::optional<int> ReadInstallation(Console& console, Platform& platform, ReadBack* read_back) {
   if (Status opened = platform.OpenInstallDirToRead(); !opened.ok()) {
     console.PrintError("zarn-setup: " + opened.ToString() + "\n");
     return kExitIncomplete;
   }
-  const ReadBack read_back = ReadBackInstall(platform);
-  if (read_back.outcome == ReadBack::Outcome::kNoInstallation) {
+  *read_back = ReadBackInstall(platform);
+  if (read_back->outcome == ReadBack::Outcome::kNoInstallation) {
     console.PrintError(kNoInstallationHere);
     return kExitNoInstallation;
   }
+  return std::nullopt;
+}
+
+int ShowAnswers(Console& console, Platform& platform, RunReport* report) {
+  ReadBack read_back;
+  if (std::optional<int> status = ReadInstallation(console, platform, &read_back)) return *status;
   std::string problems;
   for (const ReadBackProblem& problem : read_back.problems) {
     problems += FormatReadBackProblem(problem);

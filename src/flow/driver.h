@@ -23,6 +23,12 @@ inline constexpr int kExitNoInstallation = 66;  // --show-answers, --check: no z
 inline constexpr std::string_view kNoInstallationHere =
     "zarn-setup: no installation here: there is no zarnagent.cfg to read back\n";
 
+struct ReadBack;
+/// For --show-answers and --check: opens the installation directory to read and reads the
+/// installation back into `read_back`. When the directory cannot be opened (kExitIncomplete) or
+/// holds no installation (kExitNoInstallation), says so and returns the exit status.
+std::optional<int> ReadInstallation(Console& console, Platform& platform, ReadBack* read_back);
+
 /// What a run is told beyond the answers.
 struct RunSettings {
   // Given on the command line or in the answer file: kept, not read back from the installation.
