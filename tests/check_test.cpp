@@ -95,6 +95,30 @@ TEST(Check, AFreshInstallationIsNotReadyUntilItsFilesAreThere) {
   EXPECT_EQ(before, ListTree(agent));
 }
 
+// A directory that only needs to exist may be a link to one elsewhere: what counts is the
+// directory it leads to, not the link's own permissions, which let anyone write.
+TEST(Check, ALinkToADirectoryIsJudgedByTheDirectory) {
+  SKIP_FOR_WINDOWS_PROGRAM("symbolic links");
+  TempDir base;
+  ASSERT_EQ(0, Install(base.path(), kStandardAnswerFile, kReadyArgs).status);
+  const fs::path agent = base.path() / "agent";
+  for (const char* file : kCertificateFiles) WriteFile(agent / "pki" / file, "x");
+  const fs::path logs = base.path() / "logs";
+  fs::create_directory(logs);
+  fs::permissions(logs, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  fs::remove(agent / "log");
+  fs::create_directory_symlink(logs, agent / "log");
+  RunResult kept = Check(base.path());
+  EXPECT_EQ(0, kept.status) << kept.out;
+
+  fs::permissions(logs, fs::perms::others_write, fs::perm_options::add);
+  RunResult open = Check(base.path());
+  EXPECT_EQ(3, open.status);
+  EXPECT_EQ(std::vector<std::string>{"log: writable: group or others may write it"},
+            FindingLines(open));
+}
+
 // Each thing that can go wrong with a ready installation is found, by its kind.
 TEST(Check, FindsEachFaultByKind) {
   TempDir other;

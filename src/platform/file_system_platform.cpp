@@ -127,6 +127,7 @@ EntryInfo FileSystemPlatform::InspectInstallEntry(const RelativePath& path) {
         info.follow_failure = followed.reason();
       } else {
         info.leads_to_directory = target.type == EntryStat::Type::kDirectory;
+        info.others_may_write = target.others_may_write;
       }
     }
   }
@@ -146,7 +147,7 @@ EntryInfo FileSystemPlatform::InspectInstallEntry(const RelativePath& path) {
       info.kind = EntryInfo::Kind::kOther;
   }
   info.link = stat.type == EntryStat::Type::kLink;
-  info.others_may_write = stat.others_may_write;
+  if (!info.link) info.others_may_write = stat.others_may_write;
   return info;
 }
 

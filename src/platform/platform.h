@@ -73,6 +73,7 @@ struct EntryInfo {
   /// search): why, in the system's words; else empty.
   std::string follow_failure;
   /// Users other than its owner may write it (group or others); false where it cannot be told.
+  /// For a link, what it leads to (a link's own permissions mean nothing).
   bool others_may_write = false;
 };
 
