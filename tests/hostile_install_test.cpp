@@ -221,19 +221,47 @@ TEST(SaveAnswers, APlaceThatCannotBeReplacedIsSaidBeforeTheFirstQuestion) {
 }
 
 // A directory of the set that only needs to exist (nothing is written in it) may be a link to a
-// directory elsewhere, but a file or a FIFO in its place makes the run fail: a dry run says so,
-// and --check finds it, rather than "nothing would change" and no finding.
+// directory elsewhere, but a file, a FIFO or a link that leads to no directory in its place makes
+// the run fail: a dry run says so with the run's own words, and --check finds it, rather than
+// "nothing would change" and no finding.
 TEST(Plan, AFileWhereADirectoryOnlyNeedsToExistFailsTheRun) {
   TempDir dir;
   WriteFile(dir.path() / "answers.txt", kStandardAnswerFile);
   ASSERT_EQ(0, RunWith(dir.path(), {"--answers", "answers.txt"}).status);
-  fs::remove(dir.path() / "log");
-  WriteFile(dir.path() / "log", "not a directory\n");
-  std::vector<std::string> blocked = {"log"};
-  if (!ProgramIsWindows()) {
-    fs::remove(dir.path() / "pki");
-    ASSERT_EQ(0, mkfifo((dir.path() / "pki").c_str(), 0644));
-    blocked.push_back("pki");
+  const fs::path elsewhere = dir.path() / "elsewhere";
+  fs::create_directory(elsewhere);
+  static const struct {
+    const char* name;
+    bool posix_only;     // FIFOs and symbolic links.
+    const char* reason;  // Empty: the run keeps it.
+    void (*block)(const fs::path& at, const fs::path& elsewhere);
+  } kRows[] = {
+      {"log", false, "Not a directory",
+       [](const fs::path& at, const fs::path&) { WriteFile(at, "not a directory\n"); }},
+      {"pki", true, "Not a directory",
+       [](const fs::path& at, const fs::path&) { ASSERT_EQ(0, mkfifo(at.c_str(), 0644)); }},
+      {"error", true, "Not a directory",
+       [](const fs::path& at, const fs::path& elsewhere) {
+         fs::create_symlink(elsewhere / "absent", at);
+       }},
+      {"notice", true, "Not a directory",
+       [](const fs::path& at, const fs::path&) { fs::create_symlink("../zarnagent.cfg", at); }},
+      {"receipt", true, "Not a directory",
+       [](const fs::path& at, const fs::path& elsewhere) {
+         ASSERT_EQ(0, mkfifo((elsewhere / "fifo").c_str(), 0644));
+         fs::create_symlink(elsewhere / "fifo", at);
+       }},
+      {"outbox/tovak", true, "Too many levels of symbolic links",
+       [](const fs::path& at, const fs::path&) { fs::create_symlink("tovak", at); }},
+      {"outbox/08925485US00", true, "",
+       [](const fs::path& at, const fs::path& elsewhere) {
+         fs::create_directory_symlink(elsewhere, at);
+       }},
+  };
+  for (const auto& row : kRows) {
+    if (row.posix_only && ProgramIsWindows()) continue;
+    fs::remove(dir.path() / row.name);
+    row.block(dir.path() / row.name, elsewhere);
   }
   RunResult dry_run = RunWith(dir.path(), {"--dry-run", "--answers", "answers.txt"});
   RunResult check = RunWith(dir.path(), {"--check"});
@@ -241,15 +269,22 @@ TEST(Plan, AFileWhereADirectoryOnlyNeedsToExistFailsTheRun) {
   EXPECT_EQ(2, dry_run.status) << dry_run.out;
   EXPECT_EQ(3, check.status);
   EXPECT_EQ(2, run.status);
-  for (const std::string& name : blocked) {
+  for (const auto& row : kRows) {
+    if (row.posix_only && ProgramIsWindows()) continue;
+    SCOPED_TRACE(row.name);
     const std::string failure =
-        "zarn-setup: cannot create directory '" + name + "': Not a directory\n";
-    EXPECT_NE(std::string::npos, dry_run.err.find(AsPrinted(failure))) << dry_run.err;
-    EXPECT_NE(std::string::npos, run.err.find(AsPrinted(failure))) << run.err;
-    EXPECT_NE(std::string::npos,
-              check.out.find(
-                  AsPrinted(name + ": modified: not what a run would write: Not a directory\n")))
-        << check.out;
+        "zarn-setup: cannot create directory '" + std::string(row.name) + "': ";
+    const std::string finding = std::string(row.name) + ": modified: not what a run would write: ";
+    if (*row.reason == '\0') {
+      EXPECT_EQ(std::string::npos, dry_run.err.find(failure)) << dry_run.err;
+      EXPECT_EQ(std::string::npos, run.err.find(failure)) << run.err;
+      EXPECT_EQ(std::string::npos, check.out.find(finding)) << check.out;
+      continue;
+    }
+    const std::string reason = AsPrinted(row.reason + std::string("\n"));
+    EXPECT_NE(std::string::npos, dry_run.err.find(failure + reason)) << dry_run.err;
+    EXPECT_NE(std::string::npos, run.err.find(failure + reason)) << run.err;
+    EXPECT_NE(std::string::npos, check.out.find(finding + reason)) << check.out;
   }
 }
 

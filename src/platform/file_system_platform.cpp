@@ -122,6 +122,15 @@ EntryInfo FileSystemPlatform::InspectInstallEntry(const RelativePath& path) {
   if (error.ok() && stat.type == EntryStat::Type::kDirectory) {
     error =
         path.empty() ? fs_->StatOpen(parent, &stat) : fs_->Stat(parent, path.back(), false, &stat);
+    if (error.ok() && stat.type == EntryStat::Type::kLink) {
+      // Where it leads is only looked at, as a commit looks before it takes it for a directory.
+      EntryStat target;
+      if (FsError followed = fs_->Stat(parent, path.back(), true, &target); !followed.ok()) {
+        info.follow_failure = followed.reason();
+      } else {
+        info.leads_to_directory = target.type == EntryStat::Type::kDirectory;
+      }
+    }
   }
   CloseParent(parent);
   if (!error.ok()) stat.type = EntryStat::Type::kOther;

@@ -47,13 +47,21 @@ InstallPlan PlanInstallSet(Platform& platform, const InstallSet& set) {
       const EntryInfo info = platform.InspectInstallEntry(entry.path);
       if (info.kind == EntryInfo::Kind::kMissing) {
         action = EntryAction::kCreate;
-      } else if (info.kind != EntryInfo::Kind::kDirectory &&
-                 (set.HoldsEntriesBelow(entry.path) || !info.link)) {
-        // One that only needs to exist may be a link to a directory elsewhere; a file or a FIFO
-        // will not do.
-        const std::string what = "cannot create directory";
-        failure = info.link ? Failed(what, entry.path, "Is a symbolic link, which is not followed")
-                            : Failed(what, entry.path, Status::IoError("", ENOTDIR).reason());
+      } else if (info.kind != EntryInfo::Kind::kDirectory) {
+        // One that only needs to exist may be a link to a directory elsewhere, as the commit
+        // takes it; a file, a FIFO, or a link that leads to no directory will not do.
+        const std::string not_directory = Status::IoError("", ENOTDIR).reason();
+        std::optional<std::string> reason;
+        if (!info.link) {
+          reason = not_directory;
+        } else if (set.HoldsEntriesBelow(entry.path)) {
+          reason = "Is a symbolic link, which is not followed";
+        } else if (!info.follow_failure.empty()) {
+          reason = info.follow_failure;
+        } else if (!info.leads_to_directory) {
+          reason = not_directory;
+        }
+        if (reason) failure = Failed("cannot create directory", entry.path, *reason);
       }
     } else {
       FileReading reading = platform.ReadInstallFile(entry.path, kMaxPlannedRead);

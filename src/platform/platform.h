@@ -67,6 +67,12 @@ struct EntryInfo {
   Kind kind = Kind::kMissing;
   /// kOther is a symbolic link.
   bool link = false;
+  /// A link: it leads to a directory, as far as the system can tell without reading it. One that
+  /// leads nowhere, or to a file, does not.
+  bool leads_to_directory = false;
+  /// A link whose end cannot be told (a loop of links, a directory on the way the user may not
+  /// search): why, in the system's words; else empty.
+  std::string follow_failure;
   /// Users other than its owner may write it (group or others); false where it cannot be told.
   bool others_may_write = false;
 };

@@ -529,6 +529,19 @@ TEST_F(PosixPlatformTest, ReadsBackOnlyRegularFilesThroughNoLink) {
   EXPECT_EQ(Kind::kOther, platform.InspectInstallEntry({"linked", "test1.wo"}).kind);
   EXPECT_EQ(Kind::kOther, platform.InspectInstallEntry({"fifo"}).kind);
   EXPECT_EQ(Kind::kMissing, platform.InspectInstallEntry({"absent"}).kind);
+  // Where a link leads is told, and nothing more.
+  fs::create_symlink("absent", "nowhere");
+  fs::create_symlink("loop", "loop");
+  EXPECT_TRUE(platform.InspectInstallEntry({"linked"}).leads_to_directory);
+  for (const char* link : {"config-link", "nowhere", "loop"}) {
+    SCOPED_TRACE(link);
+    const EntryInfo info = platform.InspectInstallEntry({link});
+    EXPECT_TRUE(info.link);
+    EXPECT_FALSE(info.leads_to_directory);
+    EXPECT_EQ(std::string(link) == "loop" ? "Too many levels of symbolic links" : "",
+              info.follow_failure);
+  }
+  EXPECT_FALSE(platform.InspectInstallEntry({"workorder"}).leads_to_directory);
 
   EXPECT_EQ(std::vector<std::string>{".zarn-setup-a1B2c3"}, platform.ListLeftovers({"workorder"}));
   EXPECT_EQ(std::vector<std::string>{}, platform.ListLeftovers({}));
