@@ -55,6 +55,8 @@ class FilesPlatform : public Platform {
   }
   EntryInfo InspectInstallEntry(const RelativePath&) override { return {}; }
   std::vector<std::string> ListLeftovers(const RelativePath&) override { return {}; }
+  uint64_t AwaitSteadyInstall(const std::function<void()>&) override { return 0; }
+  bool InstallChangedSince(uint64_t) override { return false; }
 };
 
 InstallAnswers StandardAnswers() {

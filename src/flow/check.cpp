@@ -64,28 +64,33 @@ std::string Plural(size_t count) {
                       : std::to_string(count) + " findings";
 }
 
-}  // namespace
+// What one reading of the installation found: the exit status and the error to say when the
+// check ends early, else the findings and diffs to print.
+struct Examination {
+  std::optional<int> status;
+  std::string error;
+  Findings findings;
+  std::string diffs;
+  RunReport report;
+};
 
-int CheckInstall(Console& console, Platform& platform, bool diff, RunReport* given_report) {
-  RunReport unused;
-  RunReport& report = given_report != nullptr ? *given_report : unused;
-  std::string here;
-  if (platform.CurrentDir(&here, kMaxAnswerLength).ok()) {
-    report.directory = here;
-    console.Print(std::string(kChecking) + here + "\n");
+Examination Examine(Platform& platform, const std::string& here, bool diff, RunReport report) {
+  Examination found;
+  const ReadBack read_back = ReadBackInstall(platform);
+  if (read_back.outcome == ReadBack::Outcome::kNoInstallation) {
+    found.status = kExitNoInstallation;
+    found.error = kNoInstallationHere;
+    return found;
   }
-  ReadBack read_back;
-  if (std::optional<int> status = ReadInstallation(console, platform, &read_back)) return *status;
   // zarnagent.cfg holds every answer; without them there is nothing to hold the rest against.
-  std::string unreadable;
   for (const ReadBackProblem& problem : read_back.problems) {
     if (problem.kind == ReadBackProblem::Kind::kValue && problem.file == kAgentConfig) {
-      unreadable += FormatReadBackProblem(problem);
+      found.error += FormatReadBackProblem(problem);
     }
   }
-  if (!unreadable.empty()) {
-    console.PrintError(unreadable);
-    return kExitDataError;
+  if (!found.error.empty()) {
+    found.status = kExitDataError;
+    return found;
   }
   InstallAnswers answers = read_back.answers;
   answers.installDir = here;
@@ -94,8 +99,9 @@ int CheckInstall(Console& console, Platform& platform, bool diff, RunReport* giv
   const InstallSet set = RenderInstall(answers);
   const InstallPlan plan = PlanInstallSet(platform, set);
   ReportEntries(set, plan.actions, report);
-  Findings findings;
-  std::string diffs;
+  Findings& findings = found.findings;
+  std::string& diffs = found.diffs;
+
   for (size_t i = 0; i < set.entries.size(); ++i) {
     const InstallEntry& entry = set.entries[i];
     const std::string path = EntryPath(entry.path);
@@ -162,9 +168,32 @@ int CheckInstall(Console& console, Platform& platform, bool diff, RunReport* giv
     }
   }
 
-  for (const RunReport::Finding& finding : findings.all()) console.Print(finding.message + "\n");
-  console.Print(diffs);
-  console.Print("\n" + Plural(findings.all().size()) + "\n");
   report.findings = findings.all();
-  return findings.all().empty() ? kExitDone : kExitFindings;
+  found.report = std::move(report);
+  return found;
+}
+
+}  // namespace
+
+int CheckInstall(Console& console, Platform& platform, bool diff, RunReport* given_report) {
+  RunReport unused;
+  RunReport& report = given_report != nullptr ? *given_report : unused;
+  std::string here;
+  if (platform.CurrentDir(&here, kMaxAnswerLength).ok()) {
+    report.directory = here;
+    console.Print(std::string(kChecking) + here + "\n");
+  }
+  if (std::optional<int> status = OpenInstallation(console, platform)) return *status;
+  // Found whole before anything is printed: a commit of another run alongside means reading again.
+  Examination found;
+  ReadSteadily(console, platform, [&] { found = Examine(platform, here, diff, report); });
+  if (found.status) {
+    console.PrintError(found.error);
+    return *found.status;
+  }
+  report = std::move(found.report);
+  for (const RunReport::Finding& finding : report.findings) console.Print(finding.message + "\n");
+  console.Print(found.diffs);
+  console.Print("\n" + Plural(report.findings.size()) + "\n");
+  return report.findings.empty() ? kExitDone : kExitFindings;
 }

@@ -145,8 +145,12 @@ int Commit(Console& console, Platform& platform, const InstallAnswers& answers,
 // Says what a commit of the set would do, and does nothing; returns the exit status.
 int DryRun(Console& console, Platform& platform, const InstallSet& set, const RunSettings& settings,
            RunReport& report) {
-  const InstallPlan plan =
-      settings.missingDir ? PlanNewInstallSet(set) : PlanInstallSet(platform, set);
+  InstallPlan plan;
+  if (settings.missingDir) {
+    plan = PlanNewInstallSet(set);
+  } else {
+    ReadSteadily(console, platform, [&] { plan = PlanInstallSet(platform, set); });
+  }
   ReportEntries(set, plan.actions, report);
   for (const InstallPlan::Failure& failure : plan.failures) {
     console.PrintError("zarn-setup: " + failure.status.ToString() + "\n");
@@ -249,7 +253,16 @@ int Run(Console& console, Platform& platform, InstallAnswers answers, const std:
   }
   // What is never asked (the receiving URLs, the partner's certificate file) stays as the
   // installation has it, unless given anew. Whatever cannot be read back keeps its placeholder.
-  const ReadBack current = settings.missingDir ? ReadBack{} : ReadBackInstall(platform);
+  ReadBack current;
+  if (!settings.missingDir) {
+    // A dry run reports on the installation, so reads it as no commit is replacing it.
+    auto read = [&] { current = ReadBackInstall(platform); };
+    if (settings.dryRun) {
+      ReadSteadily(console, platform, read);
+    } else {
+      read();
+    }
+  }
   // A kept value that stands in the files but is refused is said, as the placeholder takes its
   // place. (A file that is not this program's at all gives no values to keep.)
   for (const ReadBackProblem& problem : current.problems) {
@@ -317,12 +330,34 @@ int RunSetupAnswered(Console& console, Platform& platform, InstallAnswers answer
   return Run(console, platform, std::move(answers), &taken, settings, report);
 }
 
-std::optional<int> ReadInstallation(Console& console, Platform& platform, ReadBack* read_back) {
+void ReadSteadily(Console& console, Platform& platform, const std::function<void()>& read) {
+  // Enough for a reading to fall between commits that follow one another closely.
+  constexpr int kTries = 20;
+  bool said = false;
+  auto waiting = [&console, &said] {
+    if (!said) console.PrintError(kWaiting);
+    said = true;
+  };
+  for (int tries = 1;; ++tries) {
+    const uint64_t stamp = platform.AwaitSteadyInstall(waiting);
+    read();
+    if (!platform.InstallChangedSince(stamp)) return;
+    if (tries == kTries) break;
+  }
+  console.PrintError(kChangedWhileRead);
+}
+
+std::optional<int> OpenInstallation(Console& console, Platform& platform) {
   if (Status opened = platform.OpenInstallDirToRead(); !opened.ok()) {
     console.PrintError("zarn-setup: " + opened.ToString() + "\n");
     return kExitIncomplete;
   }
-  *read_back = ReadBackInstall(platform);
+  return std::nullopt;
+}
+
+std::optional<int> ReadInstallation(Console& console, Platform& platform, ReadBack* read_back) {
+  if (std::optional<int> status = OpenInstallation(console, platform)) return status;
+  ReadSteadily(console, platform, [&] { *read_back = ReadBackInstall(platform); });
   if (read_back->outcome == ReadBack::Outcome::kNoInstallation) {
     console.PrintError(kNoInstallationHere);
     return kExitNoInstallation;

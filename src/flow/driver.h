@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,10 +24,25 @@ inline constexpr int kExitNoInstallation = 66;  // --show-answers, --check: no z
 inline constexpr std::string_view kNoInstallationHere =
     "zarn-setup: no installation here: there is no zarnagent.cfg to read back\n";
 
+/// Said when readings of the installation kept having commits of other runs alongside.
+inline constexpr std::string_view kChangedWhileRead =
+    "zarn-setup: other runs kept changing the installation while it was read; what follows may "
+    "mix their files\n";
+
+/// For a run that only reads the installation, which a commit of another process may be
+/// replacing meanwhile: calls `read` once no commit holds the lock (saying once that it waits
+/// when one does), and again when a commit ran alongside, a few times at most before it says
+/// so. Takes no lock that a commit would wait for. Needs OpenInstallDirToRead first.
+void ReadSteadily(Console& console, Platform& platform, const std::function<void()>& read);
+
+/// For --show-answers and --check: opens the installation directory to read. When it cannot be
+/// opened, says so and returns kExitIncomplete.
+std::optional<int> OpenInstallation(Console& console, Platform& platform);
+
 struct ReadBack;
-/// For --show-answers and --check: opens the installation directory to read and reads the
-/// installation back into `read_back`. When the directory cannot be opened (kExitIncomplete) or
-/// holds no installation (kExitNoInstallation), says so and returns the exit status.
+/// For --show-answers: opens the installation directory to read and reads the installation back
+/// into `read_back`. When the directory cannot be opened (kExitIncomplete) or holds no
+/// installation (kExitNoInstallation), says so and returns the exit status.
 std::optional<int> ReadInstallation(Console& console, Platform& platform, ReadBack* read_back);
 
 /// What a run is told beyond the answers.

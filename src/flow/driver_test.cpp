@@ -6,6 +6,7 @@
 #include <map>
 
 #include "console/string_console.h"
+#include "flow/check.h"
 #include "output/golden_files.h"
 #include "output/template_text.h"
 #include "platform/fake_platform.h"
@@ -182,6 +183,34 @@ TEST(RunSetup, SaysWhenAKeptValueCannotBeReadBack) {
   EXPECT_NE(std::string::npos, platform.files.at("zarnagent.cfg").find(placeholder));
   // The refused line was not the program's: the file is kept.
   EXPECT_EQ(1u, platform.files.count("zarnagent.cfg.bak"));
+}
+
+// A check reads again while commits of other runs come alongside its readings, and prints what
+// the last reading found, once; after many it says so. Waiting for the lock is said once.
+TEST(CheckInstall, ReadsAgainWhileCommitsRunAlongside) {
+  FakePlatform platform;
+  StringConsole install(kAnswers);
+  ASSERT_EQ(kExitDone, RunSetup(install, platform));
+  StringConsole steady("");
+  const int status = CheckInstall(steady, platform, false);
+  ASSERT_EQ("", steady.errors());
+  const std::string waiting =
+      "zarn-setup: a process holds the lock on this directory; waiting for it to finish\n";
+  static const struct {
+    int readings_changed;
+    std::string errors;
+  } kRows[] = {
+      {3, waiting},
+      {1000, waiting + std::string(kChangedWhileRead)},
+  };
+  for (const auto& row : kRows) {
+    platform.lock_held = true;
+    platform.readings_changed = row.readings_changed;
+    StringConsole console("");
+    EXPECT_EQ(status, CheckInstall(console, platform, false)) << row.readings_changed;
+    EXPECT_EQ(steady.output(), console.output()) << row.readings_changed;
+    EXPECT_EQ(row.errors, console.errors()) << row.readings_changed;
+  }
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ class FailingFileSystem : public FileSystem {
   FsError List(FsHandle dir, std::vector<std::string>* names) override;
   FsError Lock(FsHandle dir, bool wait, FsHandle* lock) override;
   void Unlock(FsHandle dir, FsHandle lock) override { real_->Unlock(dir, lock); }
+  bool LockHeld(FsHandle dir) override { return real_->LockHeld(dir); }
   void HoldSignals(bool hold) override { real_->HoldSignals(hold); }
 
  private:

@@ -102,3 +102,16 @@ std::vector<std::string> FakePlatform::ListLeftovers(const RelativePath& dir) {
   auto found = leftovers.find(DisplayPath(dir));
   return found == leftovers.end() ? std::vector<std::string>{} : found->second;
 }
+
+uint64_t FakePlatform::AwaitSteadyInstall(const std::function<void()>& waiting) {
+  if (lock_held) waiting();
+  return static_cast<uint64_t>(commits);
+}
+
+bool FakePlatform::InstallChangedSince(uint64_t stamp) {
+  if (readings_changed > 0) {
+    --readings_changed;
+    return true;
+  }
+  return static_cast<uint64_t>(commits) != stamp;
+}

@@ -37,6 +37,15 @@ class FakePlatform : public Platform {
   /// None: the imaginary disk has no leftovers, unless a test puts them in `leftovers`.
   std::vector<std::string> ListLeftovers(const RelativePath& dir) override;
 
+  /// What AwaitSteadyInstall gives: the number of commits.
+  uint64_t AwaitSteadyInstall(const std::function<void()>& waiting) override;
+  /// True for the first `readings_changed` calls, as when a commit ran alongside each of those
+  /// readings; then whether the number of commits differs from `stamp`.
+  bool InstallChangedSince(uint64_t stamp) override;
+  /// AwaitSteadyInstall calls `waiting` once, as when a commit held the lock at first.
+  bool lock_held = false;
+  int readings_changed = 0;
+
   /// ListLeftovers's answer, by DisplayPath of the directory.
   std::map<std::string, std::vector<std::string>> leftovers;
 

@@ -49,6 +49,9 @@ struct EntryStat {
   bool mine = false;
   /// Users other than its owner may write it.
   bool others_may_write = false;
+  /// When it last changed, in the system's finest units; a directory's changes whenever an
+  /// entry is made, removed or renamed in it.
+  uint64_t modified = 0;
 
   bool SameFile(const EntryStat& other) const {
     return type != Type::kMissing && device == other.device && inode == other.inode;
@@ -112,6 +115,9 @@ class FileSystem {
   virtual FsError Lock(FsHandle dir, bool wait, FsHandle* lock) = 0;
   /// Releases a lock that Lock took, leaving nothing of it behind.
   virtual void Unlock(FsHandle dir, FsHandle lock) = 0;
+  /// Whether another process holds the lock of this program on `dir`, told without taking it,
+  /// without making anything and without ever making a Lock wait; false when it cannot be told.
+  virtual bool LockHeld(FsHandle dir) = 0;
   /// Holds, or lets through again, every signal or console event that would end the process.
   virtual void HoldSignals(bool hold) = 0;
 };

@@ -1,6 +1,8 @@
 #include "platform/file_system_platform.h"
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "platform/commit.h"
 
@@ -170,4 +172,24 @@ std::vector<std::string> FileSystemPlatform::ListLeftovers(const RelativePath& d
   }
   CloseParent(handle);
   return leftovers;
+}
+
+uint64_t FileSystemPlatform::InstallStamp() {
+  // Every commit makes and removes its lock file in the installation directory.
+  EntryStat stat;
+  return fs_->StatOpen(install_dir_, &stat).ok() ? stat.modified : 0;
+}
+
+uint64_t FileSystemPlatform::AwaitSteadyInstall(const std::function<void()>& waiting) {
+  bool said = false;
+  while (fs_->LockHeld(install_dir_)) {
+    if (!said) waiting();
+    said = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return InstallStamp();
+}
+
+bool FileSystemPlatform::InstallChangedSince(uint64_t stamp) {
+  return fs_->LockHeld(install_dir_) || InstallStamp() != stamp;
 }

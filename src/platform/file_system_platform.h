@@ -21,6 +21,8 @@ class FileSystemPlatform : public Platform {
   FileReading ReadInstallFile(const RelativePath& path, size_t max_size) override;
   EntryInfo InspectInstallEntry(const RelativePath& path) override;
   std::vector<std::string> ListLeftovers(const RelativePath& dir) override;
+  uint64_t AwaitSteadyInstall(const std::function<void()>& waiting) override;
+  bool InstallChangedSince(uint64_t stamp) override;
 
  protected:
   FileSystem& fs() { return *fs_; }
@@ -32,6 +34,7 @@ class FileSystemPlatform : public Platform {
   // missing).
   FsError OpenParent(const RelativePath& path, FsHandle* parent, EntryStat* blocking);
   void CloseParent(FsHandle parent);
+  uint64_t InstallStamp();
 
   std::unique_ptr<FileSystem> fs_;
   FsHandle install_dir_ = kNoHandle;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -124,6 +125,16 @@ class Platform {
   /// The names of this program's temporary files in the directory `dir` below the installation
   /// directory (empty: the installation directory itself); none when it cannot be read.
   virtual std::vector<std::string> ListLeftovers(const RelativePath& dir) = 0;
+
+  /// For a run that only reads the installation: waits until no commit holds the lock on the
+  /// installation directory (`waiting` is called once when one does, before waiting), never
+  /// taking a lock or making anything that would make a commit wait; then returns a stamp of the
+  /// directory that every later commit changes. Needs OpenInstallDirToRead first.
+  virtual uint64_t AwaitSteadyInstall(const std::function<void()>& waiting) = 0;
+
+  /// Whether a commit may have changed the installation since AwaitSteadyInstall gave `stamp`:
+  /// one holds the lock now, or the stamp differs.
+  virtual bool InstallChangedSince(uint64_t stamp) = 0;
 
   /// `path` below the installation directory, joined with kSeparator, as messages show it.
   static std::string DisplayPath(const RelativePath& path) {

@@ -54,6 +54,8 @@ EntryStat FromStat(const struct stat& info, uid_t user) {
   stat.inode = static_cast<uint64_t>(info.st_ino);
   stat.mine = info.st_uid == user;
   stat.others_may_write = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  stat.modified = static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
+                  static_cast<uint64_t>(info.st_mtim.tv_nsec);
   return stat;
 }
 
@@ -306,6 +308,20 @@ FsError PosixFileSystem::Lock(FsHandle dir, bool wait, FsHandle* lock) {
 void PosixFileSystem::Unlock(FsHandle dir, FsHandle lock) {
   unlinkat(Fd(dir), kLockFileName, 0);
   close(Fd(lock));
+}
+
+bool PosixFileSystem::LockHeld(FsHandle dir) {
+  // Read only: a read lock of ours could make a commit wait, and F_GETLK takes none.
+  int fd = openat(Fd(dir), kLockFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;  // None, or not ours to read: the change stamp tells the rest.
+  struct stat opened;
+  struct flock request = {};
+  request.l_type = F_WRLCK;
+  request.l_whence = SEEK_SET;
+  const bool held = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                    fcntl(fd, F_GETLK, &request) == 0 && request.l_type != F_UNLCK;
+  close(fd);
+  return held;
 }
 
 void PosixFileSystem::HoldSignals(bool hold) {

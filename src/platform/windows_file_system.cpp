@@ -120,6 +120,8 @@ FsError Describe(HANDLE handle, const std::wstring& path, bool follow, EntryStat
   stat->device = info.dwVolumeSerialNumber;
   stat->inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   stat->mine = OwnedByUs(handle);
+  stat->modified = (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                   info.ftLastWriteTime.dwLowDateTime;
   return FsError();
 }
 
@@ -383,6 +385,22 @@ FsError WindowsFileSystem::Lock(FsHandle dir, bool wait, FsHandle* lock) {
 }
 
 void WindowsFileSystem::Unlock(FsHandle, FsHandle lock) { Close(lock); }
+
+bool WindowsFileSystem::LockHeld(FsHandle dir) {
+  // The lock file is there only while a run holds it open unshared (or is closing it), unless
+  // something else left it; only then is it opened, to tell the two apart.
+  const std::wstring path = Of(dir).path + L"\\" + Widen(kLockFileName);
+  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+    return false;
+  }
+  const DWORD code = GetLastError();
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED;
+}
 
 // Ctrl-C and Ctrl-Break at the console wait while the set is staged and replaced, then
 // end the process as they would have: a set is never left half replaced.
