@@ -103,12 +103,8 @@ class CommitsAlongside {
 
 constexpr int kReadings = 25;
 
-// On Windows a reader's open file can still make a commit's replacing rename fail (Access denied):
-// a fault of its own, not asserted there until it is mended.
 void ExpectNoneFailed(const CommitsAlongside& commits) {
-  if (!ProgramIsWindows()) {
-    EXPECT_FALSE(commits.failed()) << commits.failure();
-  }
+  EXPECT_FALSE(commits.failed()) << commits.failure();
 }
 
 TEST(ConcurrentRead, ChecksAmongCommitsFindNothing) {
@@ -160,7 +156,6 @@ TEST(ConcurrentRead, DryRunsAmongCommitsPlanAgainstAWholeSet) {
 
 // Readers take no lock: with checks and dry runs back to back, no commit waits.
 TEST(ConcurrentRead, ReadersNeverDelayACommit) {
-  SKIP_FOR_WINDOWS_PROGRAM("a reader's open file can make a commit's rename fail there");
   Installation installation;
   ASSERT_EQ(0, installation.Run("ACME01").status);
   std::atomic<bool> stop{false};

@@ -327,11 +327,24 @@ FsError WindowsFileSystem::SetOwner(FsHandle, FsHandle, const std::string&) {
 }
 
 FsError WindowsFileSystem::Rename(FsHandle dir, const std::string& from, const std::string& to) {
-  if (MoveFileExW(PathOf(dir, from).c_str(), PathOf(dir, to).c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return FsError();
+  const std::wstring source = PathOf(dir, from);
+  const std::wstring target = PathOf(dir, to);
+  // A file another process has open (a check reading it, a virus scanner) cannot be replaced
+  // until it is closed; such a reader holds it for moments, so the rename is tried again for up
+  // to a second before its failure counts.
+  constexpr int kTries = 50;
+  constexpr DWORD kPauseMs = 20;
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(source.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return FsError();
+    }
+    const DWORD code = GetLastError();
+    if (attempt == kTries || (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION)) {
+      return Error(code);
+    }
+    Sleep(kPauseMs);
   }
-  return LastError();
 }
 
 FsError WindowsFileSystem::Link(FsHandle dir, const std::string& from, const std::string& to) {
