@@ -7,6 +7,7 @@
 #include "console/line_input.h"
 #include "flow/driver.h"
 #include "flow/unified_diff.h"
+#include "output/agent_config.h"
 #include "output/read_back.h"
 #include "output/render.h"
 #include "output/template_text.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr std::string_view kChecking = "\nChecking - ";
-constexpr std::string_view kAgentConfig = "zarnagent.cfg";
 
 // The finding kinds, as the report names them.
 constexpr std::string_view kMissing = "missing";
@@ -84,7 +84,7 @@ Examination Examine(Platform& platform, const std::string& here, bool diff, RunR
   }
   // zarnagent.cfg holds every answer; without them there is nothing to hold the rest against.
   for (const ReadBackProblem& problem : read_back.problems) {
-    if (problem.kind == ReadBackProblem::Kind::kValue && problem.file == kAgentConfig) {
+    if (problem.kind == ReadBackProblem::Kind::kValue && problem.file == kAgentConfigName) {
       found.error += FormatReadBackProblem(problem);
     }
   }
@@ -138,7 +138,7 @@ Examination Examine(Platform& platform, const std::string& here, bool diff, RunR
       findings.Add(EntryPath(leftover), kLeftover, "a temporary file of an interrupted run");
     }
   }
-  const std::string config(kAgentConfig);
+  const std::string config(kAgentConfigName);
   if (answers.testServerUrl == TEST_SERVER_URL) {
     findings.Add(config, kPlaceholder,
                  "the Tovak test server's receiving URL is the placeholder " +

@@ -9,10 +9,12 @@
 #include "interview/as2_name_question.h"
 #include "interview/certificate_questions.h"
 #include "interview/notify_address_question.h"
+#include "output/agent_config.h"
 #include "output/install_answers.h"
 #include "output/read_back.h"
 #include "output/render.h"
 #include "output/template_text.h"
+#include "output/test_server_config.h"
 #include "platform/plan.h"
 #include "platform/write_file.h"
 
@@ -95,7 +97,6 @@ std::string Summary(const InstallSet& set, const std::vector<EntryAction>& actio
   return text;
 }
 
-constexpr std::string_view kPairingFile = "SendToTovakServer.cfg";
 
 // Applies the rendered set and reports the outcome; returns the exit status. `current` is the
 // installation as it was read back before.
@@ -129,7 +130,7 @@ int Commit(Console& console, Platform& platform, const InstallAnswers& answers,
   console.Print("\n");
   RerunFacts facts;
   for (size_t i = 0; i < set.entries.size() && i < result.actions.size(); ++i) {
-    if (set.entries[i].path == RelativePath{std::string(kPairingFile)}) {
+    if (set.entries[i].path == RelativePath{kTestServerConfigName}) {
       facts.pairingFileChanged = result.actions[i] == EntryAction::kReplace;
     }
   }
@@ -312,7 +313,7 @@ int Run(Console& console, Platform& platform, InstallAnswers answers, const std:
   // Only a configuration that holds the operator's own edits is kept: one this program wrote
   // for other answers holds nothing that a rerun with those answers would not give again.
   const bool hand_edited = std::find(current.hand_edited.begin(), current.hand_edited.end(),
-                                     "zarnagent.cfg") != current.hand_edited.end();
+                                     kAgentConfigName) != current.hand_edited.end();
   const InstallSet set = RenderInstall(answers, hand_edited);
   if (settings.dryRun) return DryRun(console, platform, set, settings, report);
   return Commit(console, platform, answers, current, set, report);

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr const char* kFileName = "zarnagent.cfg";
-
 // One row a line, each stored with CR LF. The runs of spaces differ from line to line on
 // purpose: the agent and the operators' tools see them as they stand.
 const std::vector<std::string_view> kTemplate = {
@@ -49,7 +47,7 @@ const std::vector<std::string_view> kTemplate = {
 }  // namespace
 
 const FileTemplate& AgentConfigTemplate() {
-  static const FileTemplate file_template = {{kFileName}, kTemplate};
+  static const FileTemplate file_template = {{kAgentConfigName}, kTemplate};
   return file_template;
 }
 

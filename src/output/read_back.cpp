@@ -7,6 +7,7 @@
 #include "console/line_input.h"
 #include "interview/answer_rules.h"
 #include "interview/receiving_url_rule.h"
+#include "output/agent_config.h"
 #include "output/render.h"
 #include "output/template_text.h"
 
@@ -27,7 +28,7 @@ constexpr std::string_view kNotFound = "Not found: the lines that hold it are ch
 
 // The file that holds every value of the installation (the others repeat some of them), and
 // the work order that alone holds the certificate subject.
-constexpr std::string_view kAgentConfig = "zarnagent.cfg";
+constexpr std::string_view kAgentConfig = kAgentConfigName;
 constexpr std::string_view kSubjectFile = "workorder/addkeys2.wo";
 
 bool LooksLikeIpAddress(std::string_view text) {

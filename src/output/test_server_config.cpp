@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr const char* kFileName = "SendToTovakServer.cfg";
-
 // The test server's side of the pairs and keys of the agent configuration: no wrapper, the
 // pairs and key imports in the other order, the key files' roles swapped, and four spaces
 // before the "*".
@@ -25,7 +23,7 @@ const std::vector<std::string_view> kTemplate = {
 }  // namespace
 
 const FileTemplate& TestServerConfigTemplate() {
-  static const FileTemplate file_template = {{kFileName}, kTemplate};
+  static const FileTemplate file_template = {{kTestServerConfigName}, kTemplate};
   return file_template;
 }
 
