@@ -13,7 +13,6 @@
 #include "output/template_text.h"
 #include "output/trading_identities.h"
 #include "platform/commit.h"
-#include "platform/plan.h"
 
 namespace {
 
@@ -96,8 +95,10 @@ Examination Examine(Platform& platform, const std::string& here, bool diff, RunR
   answers.installDir = here;
   report.answers = ReportAnswers(answers);
 
-  const InstallSet set = RenderInstall(answers);
-  const InstallPlan plan = PlanInstallSet(platform, set);
+  // The decision a run with these answers would carry out.
+  InstallSet set = RenderInstall(answers);
+  KeepHandEdits(set, &read_back.answers);
+  const InstallDecision plan = platform.Decide(set);
   ReportEntries(set, plan.actions, report);
   Findings& findings = found.findings;
   std::string& diffs = found.diffs;
@@ -106,7 +107,7 @@ Examination Examine(Platform& platform, const std::string& here, bool diff, RunR
     const InstallEntry& entry = set.entries[i];
     const std::string path = EntryPath(entry.path);
     auto failed = std::find_if(plan.failures.begin(), plan.failures.end(),
-                               [i](const InstallPlan::Failure& f) { return f.entry == i; });
+                               [i](const InstallDecision::Failure& f) { return f.entry == i; });
     // Files read back that disagree with the others: the first place each one does.
     auto disagrees = std::find_if(
         read_back.problems.begin(), read_back.problems.end(), [&path](const ReadBackProblem& p) {
@@ -162,7 +163,12 @@ Examination Examine(Platform& platform, const std::string& here, bool diff, RunR
       findings.Add(EntryPath(path), kCertificateMissing, "named by zarnagent.cfg, not in pki");
     }
   }
-  for (const InstallEntry& entry : set.entries) {
+  for (size_t i = 0; i < set.entries.size(); ++i) {
+    const InstallEntry& entry = set.entries[i];
+    // Only what stands there as the run would take it.
+    const bool failed = std::any_of(plan.failures.begin(), plan.failures.end(),
+                                    [i](const InstallDecision::Failure& f) { return f.entry == i; });
+    if (failed || plan.actions[i] == EntryAction::kCreate) continue;
     if (platform.InspectInstallEntry(entry.path).others_may_write) {
       findings.Add(EntryPath(entry.path), kWritable, "group or others may write it");
     }

@@ -15,7 +15,6 @@
 #include "output/render.h"
 #include "output/template_text.h"
 #include "output/test_server_config.h"
-#include "platform/plan.h"
 #include "platform/write_file.h"
 
 namespace {
@@ -98,32 +97,128 @@ std::string Summary(const InstallSet& set, const std::vector<EntryAction>& actio
 }
 
 
-// Applies the rendered set and reports the outcome; returns the exit status. `current` is the
-// installation as it was read back before.
-int Commit(Console& console, Platform& platform, const InstallAnswers& answers,
-           const ReadBack& current, const InstallSet& set, RunReport& report) {
-  CommitResult result = platform.Commit(set, [&console] { console.PrintError(kWaiting); });
-  ReportEntries(set, result.actions, report);
-  if (!result.backups.empty()) report.backup = result.backups.front();
-  for (const Status& failure : result.failures) {
-    console.PrintError("zarn-setup: " + failure.ToString() + "\n");
+// The answer-file keys of the values a rerun keeps from the installation unless given anew.
+constexpr std::string_view kKeptKeys[] = {"test-server-url", "partner-url",
+                                          "partner-certificate-file"};
+
+// What a run makes of the installation as it stands: read back, the answers with the values it
+// keeps, and the set they render. Made under the lock of the commit, or by a dry run's reading.
+struct Rendering {
+  ReadBack current;
+  InstallAnswers answers;
+  InstallSet set;
+  // One a line, for standard error: each kept value that could not be read back.
+  std::string warnings;
+};
+
+bool Given(std::string_view key, const RunSettings& settings) {
+  return (key == "test-server-url" && settings.testServerUrlGiven) ||
+         (key == "partner-url" && settings.partnerUrlGiven) ||
+         (key == "partner-certificate-file" && settings.partnerCertificateFileGiven);
+}
+
+// Reads the installation back (unless it does not exist yet) and renders the set from `answers`:
+// what is never asked (the receiving URLs, the partner's certificate file) stays as the
+// installation has it, unless given anew, and whatever cannot be read back is said and keeps its
+// placeholder. Every file is kept when what it replaces holds an edit of the operator's.
+Rendering Render(Platform& platform, InstallAnswers answers, const RunSettings& settings) {
+  Rendering rendering;
+  if (!settings.missingDir) rendering.current = ReadBackInstall(platform);
+  const ReadBack& current = rendering.current;
+  const bool installed = current.outcome != ReadBack::Outcome::kNoInstallation;
+  if (installed) {
+    if (!settings.testServerUrlGiven) answers.testServerUrl = current.answers.testServerUrl;
+    if (!settings.partnerUrlGiven) answers.partnerUrl = current.answers.partnerUrl;
+    if (!settings.partnerCertificateFileGiven) {
+      answers.partnerCertificateFile = current.answers.partnerCertificateFile;
+    }
   }
-  for (const CommitResult::Kept& kept : result.kept) {
-    console.PrintError("zarn-setup: the " + kept.file + " you had is kept as " + kept.kept_as +
-                       "\n");
+  for (std::string_view key : kKeptKeys) {
+    if (!installed || Given(key, settings)) continue;
+    for (const ReadBackProblem& problem : current.problems) {
+      if (problem.kind != ReadBackProblem::Kind::kValue) continue;
+      // The file that holds them could not be read at all, or the value itself not.
+      const bool whole_file = problem.key == "file" && problem.file == kAgentConfigName;
+      if (!whole_file && problem.key != key) continue;
+      ReadBackProblem said = problem;
+      said.key = std::string(key);
+      std::string line = FormatReadBackProblem(said);
+      line.pop_back();
+      rendering.warnings += "zarn-setup: " + line + "; the placeholder is written instead\n";
+      break;
+    }
   }
-  if (result.mixed) console.PrintError(kMixed);
+  answers.commonName = answers.as2Name;
+  rendering.set = RenderInstall(answers);
+  KeepHandEdits(rendering.set, installed ? &current.answers : nullptr);
+  rendering.answers = std::move(answers);
+  return rendering;
+}
+
+// Saves the answers for --save-answers; false, said, when they cannot be.
+bool SaveAnswers(Console& console, const RunSettings& settings, const InstallAnswers& answers) {
+  if (!settings.saveAnswers) return true;
+  if (Status saved = ReplaceWholeFile(*settings.saveAnswers, AnswerFileText(answers));
+      !saved.ok()) {
+    console.PrintError("zarn-setup: the answers were not saved: " + saved.ToString() +
+                       "; nothing was written\n");
+    return false;
+  }
+  return true;
+}
+
+// A path as the report gives it: "/" between components on every system.
+std::string ReportPath(std::string path) {
+  std::replace(path.begin(), path.end(), Platform::kSeparator, '/');
+  return path;
+}
+
+// The backups into the report: every one, and zarnagent.cfg's alone where callers look for it.
+void ReportBackups(const std::vector<KeptFile>& backups, RunReport& report) {
+  for (const KeptFile& backup : backups) {
+    report.backups.push_back({ReportPath(backup.file), ReportPath(backup.kept_as)});
+    if (backup.file == kAgentConfigName) report.backup = ReportPath(backup.kept_as);
+  }
+}
+
+// Renders under the lock, applies the decision and reports the outcome; returns the exit status.
+int Commit(Console& console, Platform& platform, const InstallAnswers& given,
+           const RunSettings& settings, RunReport& report) {
+  Rendering rendering;
+  bool saved = true;
+  CommitResult result = platform.Commit(
+      [&]() -> std::optional<InstallSet> {
+        rendering = Render(platform, given, settings);
+        console.PrintError(rendering.warnings);
+        report.answers = ReportAnswers(rendering.answers);
+        saved = SaveAnswers(console, settings, rendering.answers);
+        if (!saved) return std::nullopt;
+        return rendering.set;
+      },
+      [&console] { console.PrintError(kWaiting); });
+  if (!saved) return kExitIncomplete;
+  const InstallSet& set = rendering.set;
+  const InstallAnswers& answers = rendering.answers;
+  if (result.decided) ReportEntries(set, result.actions, report);
+  ReportBackups(result.backups, report);
+  report.changed = AnyChange(result.actions);
+  for (const KeptFile& backup : result.backups) {
+    console.Print("\nThe " + backup.file + " it replaced held other lines; it is kept as " +
+                  backup.kept_as + "\n");
+  }
   if (!result.failures.empty()) {
-    report.changed = result.mixed;
+    // What was done all the same, before what failed.
+    if (report.changed) console.Print("\n" + Summary(set, result.actions, kDone, kNothingChanged));
+    for (const Status& failure : result.failures) {
+      console.PrintError("zarn-setup: " + failure.ToString() + "\n");
+    }
+    for (const KeptFile& kept : result.kept) {
+      console.PrintError("zarn-setup: the " + kept.file + " you had is kept as " + kept.kept_as +
+                         "\n");
+    }
+    if (result.mixed) console.PrintError(kMixed);
     console.Print(kIncomplete);
     return kExitIncomplete;
-  }
-  report.changed = AnyChange(result.actions);
-  for (const std::string& backup : result.backups) {
-    // "zarnagent.cfg.bak.1" was "zarnagent.cfg".
-    const std::string replaced = backup.substr(0, backup.rfind(kBackupSuffix));
-    console.Print("\nThe " + replaced + " it replaced held other lines; it is kept as " + backup +
-                  "\n");
   }
   console.Print(kComplete);
   console.Print(Summary(set, result.actions, kDone, kNothingChanged));
@@ -134,6 +229,7 @@ int Commit(Console& console, Platform& platform, const InstallAnswers& answers,
       facts.pairingFileChanged = result.actions[i] == EntryAction::kReplace;
     }
   }
+  const ReadBack& current = rendering.current;
   if (current.outcome != ReadBack::Outcome::kNoInstallation && !current.answers.as2Name.empty() &&
       current.answers.as2Name != answers.as2Name) {
     facts.oldAs2Name = current.answers.as2Name;
@@ -143,38 +239,63 @@ int Commit(Console& console, Platform& platform, const InstallAnswers& answers,
   return kExitDone;
 }
 
-// Says what a commit of the set would do, and does nothing; returns the exit status.
-int DryRun(Console& console, Platform& platform, const InstallSet& set, const RunSettings& settings,
-           RunReport& report) {
-  InstallPlan plan;
-  if (settings.missingDir) {
-    plan = PlanNewInstallSet(set);
-  } else {
-    ReadSteadily(console, platform, [&] { plan = PlanInstallSet(platform, set); });
+// The decision for a directory that does not exist yet: everything would be created.
+InstallDecision DecideNew(const InstallSet& set) {
+  InstallDecision decision;
+  for (const InstallEntry& entry : set.entries) {
+    decision.actions.push_back(EntryAction::kCreate);
+    decision.old_contents.push_back(entry.kind == InstallEntry::Kind::kFile
+                                        ? std::optional<std::string>(std::string())
+                                        : std::nullopt);
   }
-  ReportEntries(set, plan.actions, report);
-  for (const InstallPlan::Failure& failure : plan.failures) {
+  return decision;
+}
+
+// Says what a commit would do, from the decision the commit would carry out, and does nothing;
+// returns the exit status.
+int DryRun(Console& console, Platform& platform, const InstallAnswers& given,
+           const RunSettings& settings, RunReport& report) {
+  Rendering rendering;
+  InstallDecision decision;
+  if (settings.missingDir) {
+    rendering = Render(platform, given, settings);
+    decision = DecideNew(rendering.set);
+  } else {
+    ReadSteadily(console, platform, [&] {
+      rendering = Render(platform, given, settings);
+      decision = platform.Decide(rendering.set);
+    });
+  }
+  console.PrintError(rendering.warnings);
+  report.answers = ReportAnswers(rendering.answers);
+  if (!SaveAnswers(console, settings, rendering.answers)) return kExitIncomplete;
+  const InstallSet& set = rendering.set;
+  for (const InstallDecision::Failure& failure : decision.failures) {
     console.PrintError("zarn-setup: " + failure.status.ToString() + "\n");
   }
-  if (plan.failures.empty() && plan.backup) {
-    report.backup = *plan.backup;
-    // "zarnagent.cfg.bak.1" would be "zarnagent.cfg".
-    const std::string replaced = plan.backup->substr(0, plan.backup->rfind(kBackupSuffix));
-    console.Print("\nThe " + replaced + " it would replace holds other lines; it would be kept as " +
-                  *plan.backup + "\n");
-  }
-  console.Print(kDryRun);
-  if (!plan.failures.empty()) {
+  if (!decision.failures.empty()) {
+    // As the run: a decision that fails is not carried out, so nothing would change.
+    ReportEntries(set, std::vector<EntryAction>(set.entries.size(), EntryAction::kUnchanged),
+                  report);
+    console.Print(kDryRun);
     console.Print(kWouldFail);
     return kExitIncomplete;
   }
-  report.changed = AnyChange(plan.actions);
-  console.Print(Summary(set, plan.actions, kPlanned, kNothingWouldChange));
+  ReportEntries(set, decision.actions, report);
+  ReportBackups(decision.backups, report);
+  for (const KeptFile& backup : decision.backups) {
+    console.Print("\nThe " + backup.file + " it would replace holds other lines; it would be kept as " +
+                  backup.kept_as + "\n");
+  }
+  console.Print(kDryRun);
+  report.changed = AnyChange(decision.actions);
+  console.Print(Summary(set, decision.actions, kPlanned, kNothingWouldChange));
   if (settings.diff) {
     for (size_t i = 0; i < set.entries.size(); ++i) {
       const InstallEntry& entry = set.entries[i];
-      if (entry.kind != InstallEntry::Kind::kFile || !plan.old_contents[i]) continue;
-      std::string diff = UnifiedDiff(EntryPath(entry.path), *plan.old_contents[i], entry.contents);
+      if (entry.kind != InstallEntry::Kind::kFile || !decision.old_contents[i]) continue;
+      std::string diff =
+          UnifiedDiff(EntryPath(entry.path), *decision.old_contents[i], entry.contents);
       if (diff.empty()) continue;
       console.Print("\n" + diff);
       report.entries[i].diff = std::move(diff);
@@ -215,9 +336,10 @@ int Run(Console& console, Platform& platform, InstallAnswers answers, const std:
   }
   if (!answers.installDir.empty()) report.directory = answers.installDir;
   // A directory the run cannot write in is said before a single question is asked; so is a
-  // place where the answers cannot be saved.
+  // place where the answers cannot be saved. A dry run only reads.
   if (!settings.missingDir) {
-    if (Status opened = platform.OpenInstallDir(); !opened.ok()) {
+    if (Status opened = settings.dryRun ? platform.OpenInstallDirToRead() : platform.OpenInstallDir();
+        !opened.ok()) {
       console.PrintError("zarn-setup: " + opened.ToString() + "\n");
       return kExitIncomplete;
     }
@@ -252,40 +374,6 @@ int Run(Console& console, Platform& platform, InstallAnswers answers, const std:
       return kExitIncomplete;
     }
   }
-  // What is never asked (the receiving URLs, the partner's certificate file) stays as the
-  // installation has it, unless given anew. Whatever cannot be read back keeps its placeholder.
-  ReadBack current;
-  if (!settings.missingDir) {
-    // A dry run reports on the installation, so reads it as no commit is replacing it.
-    auto read = [&] { current = ReadBackInstall(platform); };
-    if (settings.dryRun) {
-      ReadSteadily(console, platform, read);
-    } else {
-      read();
-    }
-  }
-  // A kept value that stands in the files but is refused is said, as the placeholder takes its
-  // place. (A file that is not this program's at all gives no values to keep.)
-  for (const ReadBackProblem& problem : current.problems) {
-    const bool given =
-        (problem.key == "test-server-url" && settings.testServerUrlGiven) ||
-        (problem.key == "partner-url" && settings.partnerUrlGiven) ||
-        (problem.key == "partner-certificate-file" && settings.partnerCertificateFileGiven);
-    const bool kept = problem.key == "test-server-url" || problem.key == "partner-url" ||
-                      problem.key == "partner-certificate-file";
-    if (kept && !given && problem.kind == ReadBackProblem::Kind::kValue && problem.line != 0) {
-      std::string report = FormatReadBackProblem(problem);
-      report.pop_back();
-      console.PrintError("zarn-setup: " + report + "; the placeholder is written instead\n");
-    }
-  }
-  if (current.outcome != ReadBack::Outcome::kNoInstallation) {
-    if (!settings.testServerUrlGiven) answers.testServerUrl = current.answers.testServerUrl;
-    if (!settings.partnerUrlGiven) answers.partnerUrl = current.answers.partnerUrl;
-    if (!settings.partnerCertificateFileGiven) {
-      answers.partnerCertificateFile = current.answers.partnerCertificateFile;
-    }
-  }
   if (taken != nullptr) {
     console.Print(*taken);
   } else {
@@ -300,23 +388,10 @@ int Run(Console& console, Platform& platform, InstallAnswers answers, const std:
       return kExitInputEnded;
     }
   }
-  answers.commonName = answers.as2Name;
-  report.answers = ReportAnswers(answers);
-  if (settings.saveAnswers) {
-    if (Status saved = ReplaceWholeFile(*settings.saveAnswers, AnswerFileText(answers));
-        !saved.ok()) {
-      console.PrintError("zarn-setup: the answers were not saved: " + saved.ToString() +
-                         "; nothing was written\n");
-      return kExitIncomplete;
-    }
-  }
-  // Only a configuration that holds the operator's own edits is kept: one this program wrote
-  // for other answers holds nothing that a rerun with those answers would not give again.
-  const bool hand_edited = std::find(current.hand_edited.begin(), current.hand_edited.end(),
-                                     kAgentConfigName) != current.hand_edited.end();
-  const InstallSet set = RenderInstall(answers, hand_edited);
-  if (settings.dryRun) return DryRun(console, platform, set, settings, report);
-  return Commit(console, platform, answers, current, set, report);
+  // The installation is read back, and every file judged, only now: by the commit under its
+  // lock, by a dry run as the commit would.
+  if (settings.dryRun) return DryRun(console, platform, answers, settings, report);
+  return Commit(console, platform, answers, settings, report);
 }
 
 }  // namespace

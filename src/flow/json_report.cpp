@@ -62,6 +62,10 @@ std::string JsonReport(const RunReport& report) {
     findings.push_back(
         {{"path", finding.path}, {"kind", finding.kind}, {"message", finding.message}});
   }
+  json backups = json::array();
+  for (const KeptFile& backup : report.backups) {
+    backups.push_back({{"path", backup.file}, {"kept_as", backup.kept_as}});
+  }
   json answers = nullptr;
   if (report.answers) {
     answers = json::object();
@@ -77,6 +81,7 @@ std::string JsonReport(const RunReport& report) {
   object["files"] = std::move(files);
   object["directories"] = std::move(directories);
   object["backup"] = Optional(report.backup);
+  object["backups"] = std::move(backups);
   object["findings"] = std::move(findings);
   object["answers"] = std::move(answers);
   object["next_steps"] = std::move(next_steps);

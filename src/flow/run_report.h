@@ -32,7 +32,10 @@ struct RunReport {
   /// Something was changed (with --dry-run: would be).
   bool changed = false;
   std::vector<Entry> entries;  // In the order of the set.
+  /// zarnagent.cfg's backup, where one was kept (with --dry-run: would be); also in `backups`.
   std::optional<std::string> backup;
+  /// Every file whose old bytes were (would be) kept, and where: "/" paths.
+  std::vector<KeptFile> backups;
   std::vector<Finding> findings;
   /// Under the answer-file keys; nothing when no answers are known.
   std::optional<std::vector<std::pair<std::string, std::string>>> answers;

@@ -31,7 +31,7 @@ std::vector<std::string> Fields(const InstallAnswers& a) {
 // The installation that `answers` give, on an imaginary disk.
 void Install(FakePlatform& platform, const InstallAnswers& answers) {
   ASSERT_TRUE(platform.OpenInstallDir().ok());
-  ASSERT_TRUE(platform.Commit(RenderInstall(answers), [] {}).failures.empty());
+  ASSERT_TRUE(platform.CommitSet(RenderInstall(answers), [] {}).failures.empty());
 }
 
 std::string Repeat(std::string_view unit, size_t length) {

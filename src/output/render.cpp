@@ -5,9 +5,9 @@
 #include "output/test_server_config.h"
 #include "output/work_orders.h"
 
-InstallSet RenderInstall(const InstallAnswers& answers, bool keep_config_backup) {
+InstallSet RenderInstall(const InstallAnswers& answers) {
   InstallSet set;
-  WriteAgentConfig(answers, set, keep_config_backup);
+  WriteAgentConfig(answers, set);
   WriteTestServerConfig(answers, set);
   CreateAgentDirs(answers, set);
   WriteWorkOrders(answers, set);
@@ -21,4 +21,15 @@ const std::vector<const FileTemplate*>& InstallFileTemplates() {
     return files;
   }();
   return templates;
+}
+
+void KeepHandEdits(InstallSet& set, const InstallAnswers* installed) {
+  const InstallSet unedited = installed != nullptr ? RenderInstall(*installed) : InstallSet();
+  for (InstallEntry& entry : set.entries) {
+    if (entry.kind != InstallEntry::Kind::kFile) continue;
+    entry.keep_backup = true;
+    for (const InstallEntry& as_installed : unedited.entries) {
+      if (as_installed.path == entry.path) entry.unedited = as_installed.contents;
+    }
+  }
 }

@@ -7,9 +7,14 @@
 #include "platform/install_set.h"
 
 /// Everything a run makes, from the answers alone: the agent configuration file, the pairing
-/// file, the twelve directories and the eleven work orders, in that order. `keep_config_backup`:
-/// the "zarnagent.cfg" it replaces holds edits of the operator's and is kept as a backup.
-InstallSet RenderInstall(const InstallAnswers& answers, bool keep_config_backup = false);
+/// file, the twelve directories and the eleven work orders, in that order.
+InstallSet RenderInstall(const InstallAnswers& answers);
+
+/// Marks every file of `set` to be kept when what it replaces holds an edit of the operator's:
+/// bytes that are neither its new ones nor those that `installed` (the answers the installation
+/// was made with, as read back from it) render for it. Without `installed` any other bytes are
+/// an edit.
+void KeepHandEdits(InstallSet& set, const InstallAnswers* installed);
 
 /// The thirteen files that RenderInstall writes, each described once, in the order written.
 const std::vector<const FileTemplate*>& InstallFileTemplates();

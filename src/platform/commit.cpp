@@ -33,16 +33,12 @@ std::string KindRefusal(EntryStat::Type type) {
 
 namespace {
 
-// How much of an old file that is to be kept is read, to tell a backup that holds its bytes
-// already: far more than any file of the set. One larger (grown by hand or by another account,
-// without end perhaps) is never taken into memory whole; it is kept under a free name.
-constexpr uint64_t kMaxBackupCompared = 1 << 20;
+// How much of an old file is read: far more than any file of the set. One larger (grown by hand
+// or by another account, without end perhaps) is never taken into memory whole; it is an edit,
+// kept under a free name, and shown by no diff.
+constexpr uint64_t kMaxOldRead = 1 << 20;
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-std::string Shown(const RelativePath& path) {
-  return path.empty() ? "." : Platform::DisplayPath(path);
-}
 
 RelativePath Parent(const RelativePath& path) { return {path.begin(), path.end() - 1}; }
 
@@ -52,35 +48,7 @@ RelativePath Sibling(const RelativePath& path, const std::string& name) {
   return sibling;
 }
 
-Status Failed(const std::string& what, const RelativePath& path, const std::string& reason) {
-  return Status::WithReason(what + " " + Quoted(Shown(path)), reason);
-}
-
-Status Failed(const std::string& what, const RelativePath& path, const FsError& error) {
-  return Failed(what, path, error.reason());
-}
-
-Status Failed(const std::string& what, const RelativePath& path, int error_number) {
-  return Status::IoError(what + " " + Quoted(Shown(path)), error_number);
-}
-
-// One changed file: its new bytes written beside it, waiting to be renamed over it.
-struct Staged {
-  FsHandle dir = kNoHandle;
-  RelativePath path;
-  FsHandle file = kNoHandle;  // The new bytes, open until they are flushed.
-  std::string temp_name;      // Where the new bytes are, until renamed.
-  bool exists = false;        // An old file is replaced.
-  EntryStat old;
-  std::string keep_name;     // A second name of the old file, to put it back by.
-  std::string backup_name;   // Where the old file is kept after the commit; empty for none.
-  bool make_backup = false;  // backup_name is to be added; else it holds the old bytes already.
-
-  bool backed_up = false;  // backup_name was added.
-  bool renamed = false;    // The new bytes are at `path`.
-  bool temp_gone = false;  // temp_name no longer names anything of ours.
-  bool keep_gone = false;  // keep_name no longer names anything of ours.
-};
+FsError Changed() { return FsError(FsError::Kind::kOther, Status::IoError("", EAGAIN).reason()); }
 
 // Holds the signals that would end the process for as long as it lives.
 class HeldSignals {
@@ -94,39 +62,93 @@ class HeldSignals {
   FileSystem& fs_;
 };
 
+// Decides what committing a set does, reading only, and carries the decision out: one algorithm
+// for the commit, the dry run and the check, which stop after Decide.
 class Committer {
  public:
-  Committer(FileSystem& fs, FsHandle install_dir, CommitResult& result)
-      : fs_(fs), install_dir_(install_dir), result_(result) {
+  Committer(FileSystem& fs, FsHandle install_dir, std::string shown_dir)
+      : fs_(fs), install_dir_(install_dir), shown_dir_(std::move(shown_dir)) {
     dirs_[{}].handle = install_dir;
   }
   ~Committer() {
+    for (Staged& file : staged_) {
+      if (file.file != kNoHandle) fs_.Close(file.file);
+    }
+    for (FileState& file : files_) {
+      if (file.old_file != kNoHandle) fs_.Close(file.old_file);
+    }
     for (FsHandle handle : opened_) fs_.Close(handle);
   }
   Committer(const Committer&) = delete;
   Committer& operator=(const Committer&) = delete;
 
-  void Run(const InstallSet& set);
+  // Reads what stands at each entry of `set` and decides what happens to it.
+  InstallDecision Decide(const InstallSet& set);
+  // Carries out `decision`, which Decide made for `set` and which holds no failure.
+  void CarryOut(const InstallSet& set, const InstallDecision& decision, CommitResult& result);
 
  private:
   struct Dir {
-    FsHandle handle = kNoHandle;  // None when it could not be made, or only needs to exist.
-    bool dirty = false;           // Something was renamed or linked into it.
-    std::string reason;           // Why it is unusable, for the entries below it.
+    enum class State { kThere, kToMake, kUnusable };
+    State state = State::kThere;
+    FsHandle handle = kNoHandle;  // Open when it holds entries of the set.
+    std::string reason;           // kUnusable: why, for the entries below it.
+    bool dirty = false;           // An entry was made, renamed or removed in it.
+  };
+  // What Decide found at a file of the set.
+  struct FileState {
+    EntryStat old;                // What stood there; kMissing for none.
+    FsHandle old_file = kNoHandle;  // Open on the old file, to give its metadata on.
+    std::string backup_name;      // Where the old file is kept; empty for none.
+    bool make_backup = false;     // backup_name is to be added; else it holds the old bytes.
+  };
+  // One changed file: its new bytes written beside it, waiting to be renamed over it.
+  struct Staged {
+    size_t entry = 0;
+    FsHandle dir = kNoHandle;
+    RelativePath path;
+    FsHandle file = kNoHandle;  // The new bytes, open until they are flushed.
+    std::string temp_name;      // Where the new bytes are, until renamed.
+    bool exists = false;        // An old file is replaced.
+    std::string keep_name;      // A second name of the old file, to put it back by.
+    std::string backup_name;
+    bool make_backup = false;
+
+    bool backed_up = false;  // backup_name was added.
+    bool renamed = false;    // The new bytes are at `path`.
+    bool temp_gone = false;  // temp_name no longer names anything of ours.
+    bool keep_gone = false;  // keep_name no longer names anything of ours.
   };
 
-  void Fail(Status status) { result_.failures.push_back(std::move(status)); }
-  std::string NewTempName();
-  void RemoveLeftovers(const RelativePath& dir);
-  void RemoveTemp(FsHandle dir, const RelativePath& path, const std::string& name);
-  void MakeDirectory(const RelativePath& path, bool holds_entries, bool stages_here,
-                     EntryAction& action);
-  void StageFile(const InstallEntry& entry, EntryAction& action);
+  std::string Shown(const RelativePath& path) const {
+    return path.empty() ? shown_dir_ : Platform::DisplayPath(path);
+  }
+  Status Failed(const std::string& what, const RelativePath& path,
+                const std::string& reason) const {
+    return Status::WithReason(what + " " + Quoted(Shown(path)), reason);
+  }
+  Status Failed(const std::string& what, const RelativePath& path, const FsError& error) const {
+    return Failed(what, path, error.reason());
+  }
+  Status Failed(const std::string& what, const RelativePath& path, int error_number) const {
+    return Status::IoError(what + " " + Quoted(Shown(path)), error_number);
+  }
+
+  void DecideDirectory(const InstallSet& set, size_t i, InstallDecision& decision);
+  void DecideFile(const InstallEntry& entry, size_t i, InstallDecision& decision);
   bool FilesMatch(FsHandle dir, const std::string& name, const EntryStat& expected,
                   const std::string& bytes, std::string* error);
-  bool ChooseBackup(Staged& file, const std::string& old_bytes);
+  std::optional<Status> ChooseBackup(const InstallEntry& entry, FileState& file,
+                                     const std::optional<std::string>& old_bytes);
+
+  void Fail(Status status) { result_->failures.push_back(std::move(status)); }
+  std::string NewTempName();
+  void RemoveLeftovers(const RelativePath& dir);
+  void RemoveTemp(const RelativePath& dir, const std::string& name);
+  void MakeDirectory(const InstallSet& set, size_t i);
+  void StageFile(const InstallEntry& entry, size_t i);
   bool FlushStaged();
-  FsError RenameOver(const Staged& file, const std::string& from);
+  FsError RenameOver(Staged& file, const std::string& from);
   bool ReplaceAll();
   void PutBack(size_t failed);
   void KeepOld(Staged& file);
@@ -135,41 +157,226 @@ class Committer {
 
   FileSystem& fs_;
   FsHandle install_dir_;
-  CommitResult& result_;
+  std::string shown_dir_;
   std::map<RelativePath, Dir> dirs_;
   std::vector<FsHandle> opened_;
+  std::vector<FileState> files_;  // One for each entry of the set.
+  const InstallDecision* decision_ = nullptr;
+  CommitResult* result_ = nullptr;
   std::vector<Staged> staged_;
   std::mt19937 random_{std::random_device{}()};
 };
 
-void Committer::Run(const InstallSet& set) {
-  // The directories that files are staged in: the only ones whose leftovers are ours to remove.
+InstallDecision Committer::Decide(const InstallSet& set) {
+  InstallDecision decision;
+  files_.assign(set.entries.size(), FileState());
+  decision.actions.assign(set.entries.size(), EntryAction::kUnchanged);
+  decision.old_contents.assign(set.entries.size(), std::nullopt);
+  for (size_t i = 0; i < set.entries.size(); ++i) {
+    if (set.entries[i].kind == InstallEntry::Kind::kDirectory) {
+      DecideDirectory(set, i, decision);
+    } else {
+      DecideFile(set.entries[i], i, decision);
+    }
+  }
+  return decision;
+}
+
+void Committer::DecideDirectory(const InstallSet& set, size_t i, InstallDecision& decision) {
+  const RelativePath& path = set.entries[i].path;
+  const Dir& parent = dirs_[Parent(path)];
+  Dir& dir = dirs_[path];
+  auto fail = [&](Status status) {
+    dir.state = Dir::State::kUnusable;
+    dir.reason = status.reason();
+    decision.failures.push_back({i, std::move(status)});
+  };
+  if (parent.state == Dir::State::kUnusable) {
+    return fail(Failed("cannot create directory", path, parent.reason));
+  }
+  if (parent.state == Dir::State::kToMake) {
+    dir.state = Dir::State::kToMake;
+    decision.actions[i] = EntryAction::kCreate;
+    return;
+  }
+  const std::string& name = path.back();
+  EntryStat stat;
+  if (FsError error = fs_.Stat(parent.handle, name, false, &stat); !error.ok()) {
+    return fail(Failed("cannot create directory", path, error));
+  }
+  const bool holds_entries = set.HoldsEntriesBelow(path);
+  switch (stat.type) {
+    case EntryStat::Type::kMissing:
+      dir.state = Dir::State::kToMake;
+      decision.actions[i] = EntryAction::kCreate;
+      return;
+    case EntryStat::Type::kDirectory:
+      break;
+    case EntryStat::Type::kLink: {
+      // One that only needs to exist may be a link to a directory elsewhere, since nothing is
+      // made in it; one that holds entries of the set is never followed.
+      if (holds_entries) return fail(Failed("cannot create directory", path, KindRefusal(stat.type)));
+      EntryStat target;
+      if (FsError error = fs_.Stat(parent.handle, name, true, &target); !error.ok()) {
+        return fail(Failed("cannot create directory", path, error));
+      }
+      if (target.type != EntryStat::Type::kDirectory) {
+        return fail(Failed("cannot create directory", path, ENOTDIR));
+      }
+      return;
+    }
+    default:
+      return fail(Failed("cannot create directory", path, ENOTDIR));
+  }
+  if (!holds_entries) return;
+  FsHandle handle = kNoHandle;
+  if (FsError error = fs_.OpenDir(parent.handle, name, &handle); !error.ok()) {
+    return fail(Failed("cannot create directory", path, error));
+  }
+  opened_.push_back(handle);
+  EntryStat opened;
+  FsError error = fs_.StatOpen(handle, &opened);
+  if (error.ok() && !opened.SameFile(stat)) error = Changed();
+  if (!error.ok()) return fail(Failed("cannot create directory", path, error));
+  dir.handle = handle;
+}
+
+void Committer::DecideFile(const InstallEntry& entry, size_t i, InstallDecision& decision) {
+  const Dir& dir = dirs_[Parent(entry.path)];
+  auto fail = [&](const auto& reason) {
+    decision.failures.push_back({i, Failed("cannot write", entry.path, reason)});
+  };
+  if (dir.state == Dir::State::kUnusable) return fail(dir.reason);
+  if (dir.state == Dir::State::kToMake) {
+    decision.actions[i] = EntryAction::kCreate;
+    decision.old_contents[i].emplace();
+    return;
+  }
+  const std::string& name = entry.path.back();
+  FileState& file = files_[i];
+  if (FsError error = fs_.Stat(dir.handle, name, false, &file.old); !error.ok()) {
+    return fail(error);
+  }
+  if (file.old.type == EntryStat::Type::kMissing) {
+    decision.actions[i] = EntryAction::kCreate;
+    decision.old_contents[i].emplace();
+    return;
+  }
+  if (file.old.type != EntryStat::Type::kFile) return fail(KindRefusal(file.old.type));
+  FsError error = fs_.OpenFile(dir.handle, name, &file.old_file);
+  EntryStat opened;
+  if (error.ok()) error = fs_.StatOpen(file.old_file, &opened);
+  if (error.ok() && (!opened.SameFile(file.old) || opened.type != EntryStat::Type::kFile)) {
+    error = Changed();
+  }
+  std::string bytes;
+  if (error.ok()) error = fs_.Read(file.old_file, kMaxOldRead + 1, &bytes);
+  if (!error.ok()) return fail(error);
+  file.old = opened;
+  std::optional<std::string> old;
+  if (bytes.size() <= kMaxOldRead) old = std::move(bytes);
+  if (old && *old == entry.contents) {
+    decision.old_contents[i] = std::move(old);
+    return;  // Left alone: not even its time stamps change.
+  }
+  decision.actions[i] = EntryAction::kReplace;
+  // An edit of the operator's: bytes that this program wrote for neither these answers nor
+  // those the installation was made with.
+  const bool edited = !old || !entry.unedited || *old != *entry.unedited;
+  if (entry.keep_backup && edited) {
+    if (std::optional<Status> failure = ChooseBackup(entry, file, old)) {
+      decision.failures.push_back({i, std::move(*failure)});
+    } else {
+      decision.backups.push_back({Platform::DisplayPath(entry.path),
+                                  Platform::DisplayPath(Sibling(entry.path, file.backup_name))});
+    }
+  }
+  decision.old_contents[i] = std::move(old);
+}
+
+// Whether the regular file `name` in `dir` is the file `expected` is or holds `bytes`.
+bool Committer::FilesMatch(FsHandle dir, const std::string& name, const EntryStat& expected,
+                           const std::string& bytes, std::string* error) {
+  EntryStat stat;
+  if (FsError failed = fs_.Stat(dir, name, false, &stat); !failed.ok()) {
+    *error = failed.reason();
+    return false;
+  }
+  if (stat.type != EntryStat::Type::kFile) return false;
+  if (stat.SameFile(expected)) return true;
+  if (stat.size != bytes.size() || expected.size != bytes.size()) return false;
+  FsHandle file = kNoHandle;
+  std::string contents;
+  FsError failed = fs_.OpenFile(dir, name, &file);
+  if (failed.ok()) {
+    failed = fs_.Read(file, bytes.size() + 1, &contents);
+    fs_.Close(file);
+  }
+  if (!failed.ok()) *error = failed.reason();
+  return failed.ok() && contents == bytes;
+}
+
+// The first of "<name>.bak", "<name>.bak.1", ... that is free or already holds the old bytes
+// (`old_bytes`, nothing for a file too large to compare): no backup is ever overwritten, and
+// whatever else stands at a name (a directory, a link) is passed by.
+std::optional<Status> Committer::ChooseBackup(const InstallEntry& entry, FileState& file,
+                                              const std::optional<std::string>& old_bytes) {
+  const std::string& name = entry.path.back();
+  const FsHandle dir = dirs_[Parent(entry.path)].handle;
+  for (int number = 0; number < kMaxBackupNames; ++number) {
+    const std::string backup = BackupName(name, number);
+    EntryStat stat;
+    if (FsError error = fs_.Stat(dir, backup, false, &stat); !error.ok()) {
+      return Failed("cannot write", Sibling(entry.path, backup), error);
+    }
+    if (stat.type == EntryStat::Type::kMissing) {
+      file.make_backup = true;
+    } else {
+      std::string error;
+      if (!old_bytes || !FilesMatch(dir, backup, file.old, *old_bytes, &error)) {
+        if (!error.empty()) return Failed("cannot write", Sibling(entry.path, backup), error);
+        continue;
+      }
+    }
+    file.backup_name = backup;
+    return std::nullopt;
+  }
+  return Failed("cannot write", Sibling(entry.path, BackupName(name, kMaxBackupNames)), EEXIST);
+}
+
+void Committer::CarryOut(const InstallSet& set, const InstallDecision& decision,
+                         CommitResult& result) {
+  decision_ = &decision;
+  result_ = &result;
+  result.actions.assign(set.entries.size(), EntryAction::kUnchanged);
+  // Temporary files of a run killed outright are removed under the lock, before this run stages
+  // its own, in the directories files are staged in.
   std::set<RelativePath> staging_dirs;
   for (const InstallEntry& entry : set.entries) {
     if (entry.kind == InstallEntry::Kind::kFile) staging_dirs.insert(Parent(entry.path));
   }
-  // Temporary files of a run killed outright are removed under the lock, before this run stages
-  // its own.
-  if (staging_dirs.count({}) != 0) RemoveLeftovers({});
+  for (const RelativePath& dir : staging_dirs) {
+    if (dirs_[dir].handle != kNoHandle) RemoveLeftovers(dir);
+  }
   HeldSignals held(fs_);
   for (size_t i = 0; i < set.entries.size(); ++i) {
-    const InstallEntry& entry = set.entries[i];
-    if (entry.kind == InstallEntry::Kind::kDirectory) {
-      MakeDirectory(entry.path, set.HoldsEntriesBelow(entry.path),
-                    staging_dirs.count(entry.path) != 0, result_.actions[i]);
+    if (set.entries[i].kind == InstallEntry::Kind::kDirectory) {
+      MakeDirectory(set, i);
     } else {
-      StageFile(entry, result_.actions[i]);
+      StageFile(set.entries[i], i);
     }
   }
   // Every file written first and flushed after, so that the file system commits them together.
-  const bool replaced = result_.failures.empty() && FlushStaged() && ReplaceAll();
-  if (!replaced) {
-    // Only the backups still there: those added before a put-back failed.
-    result_.backups.clear();
-    for (const Staged& file : staged_) {
-      if (result_.mixed && file.backed_up) {
-        result_.backups.push_back(Platform::DisplayPath(Sibling(file.path, file.backup_name)));
-      }
+  const bool replaced = result.failures.empty() && FlushStaged() && ReplaceAll();
+  for (const Staged& file : staged_) {
+    // Those kept: every backup of a complete commit, else only those added before a put-back
+    // failed.
+    if (file.backed_up && (replaced || result.mixed)) {
+      result.backups.push_back({Platform::DisplayPath(file.path),
+                                Platform::DisplayPath(Sibling(file.path, file.backup_name))});
+    }
+    if (file.renamed) {
+      result.actions[file.entry] = file.exists ? EntryAction::kReplace : EntryAction::kCreate;
     }
   }
   RemoveStagedNames();
@@ -185,15 +392,19 @@ std::string Committer::NewTempName() {
   return name;
 }
 
-// Removes the temporary files of this program that the user who runs it left in `dir`: regular
-// files, with exactly the program's pattern, owned by that user. Another user's, or a message
-// that happens to arrive with such a name, is not ours to remove.
+// Removes the temporary files of this program left in `dir`: regular files with exactly the
+// program's pattern, owned by the user who runs it or, for an administrator, by the owner of the
+// installation, to whom such a run gives its temporaries. Another user's, or a message that
+// happens to arrive with such a name, is not ours to remove.
 void Committer::RemoveLeftovers(const RelativePath& dir) {
   const FsHandle handle = dirs_[dir].handle;
   std::vector<std::string> names;
   if (FsError listed = fs_.List(handle, &names); !listed.ok()) {
     return Fail(Failed("cannot read directory", dir, listed));
   }
+  EntryStat install;
+  const bool given_away =
+      fs_.GivesEntriesAway(install_dir_) && fs_.StatOpen(install_dir_, &install).ok();
   for (const std::string& name : names) {
     if (!IsTempName(name)) continue;
     RelativePath path = dir;
@@ -203,116 +414,79 @@ void Committer::RemoveLeftovers(const RelativePath& dir) {
       Fail(Failed("cannot remove", path, error));
       continue;
     }
-    if (stat.type == EntryStat::Type::kFile && stat.mine) RemoveTemp(handle, path, name);
+    const bool ours = stat.mine || (given_away && stat.owner == install.owner);
+    if (stat.type == EntryStat::Type::kFile && ours) RemoveTemp(dir, name);
   }
 }
 
-// Removes a temporary name of this program's; one that cannot be removed is named.
-void Committer::RemoveTemp(FsHandle dir, const RelativePath& path, const std::string& name) {
-  if (FsError error = fs_.Unlink(dir, name);
-      !error.ok() && error.kind() != FsError::Kind::kMissing) {
+// Removes a temporary name of this program's from the directory `dir`; one that cannot be
+// removed is named.
+void Committer::RemoveTemp(const RelativePath& dir, const std::string& name) {
+  Dir& in = dirs_[dir];
+  RelativePath path = dir;
+  path.push_back(name);
+  FsError error = fs_.Unlink(in.handle, name);
+  if (error.ok()) in.dirty = true;
+  if (!error.ok() && error.kind() != FsError::Kind::kMissing) {
     Fail(Failed("cannot remove", path, error));
   }
 }
 
-void Committer::MakeDirectory(const RelativePath& path, bool holds_entries, bool stages_here,
-                              EntryAction& action) {
-  const Dir& parent = dirs_[Parent(path)];
+void Committer::MakeDirectory(const InstallSet& set, size_t i) {
+  const RelativePath& path = set.entries[i].path;
+  Dir& parent = dirs_[Parent(path)];
   Dir& dir = dirs_[path];
-  const std::string& name = path.back();
+  if (dir.state != Dir::State::kToMake) return;
   auto fail = [&](Status status) {
+    dir.state = Dir::State::kUnusable;
     dir.reason = status.reason();
     Fail(std::move(status));
   };
-  if (parent.handle == kNoHandle)
-    return fail(Failed("cannot create directory", path, parent.reason));
-  FsError made = fs_.MakeDir(parent.handle, name);
-  if (!made.ok() && made.kind() != FsError::Kind::kExists) {
+  if (parent.handle == kNoHandle) return fail(Failed("cannot create directory", path, parent.reason));
+  const std::string& name = path.back();
+  // Decided missing under the lock: a name taken since is not this run's to use.
+  if (FsError made = fs_.MakeDir(parent.handle, name); !made.ok()) {
     return fail(Failed("cannot create directory", path, made));
   }
-  if (made.ok()) {
-    action = EntryAction::kCreate;
-    // A new directory belongs to whoever owns the installation: the agent's account, not root.
-    if (FsError owned = fs_.SetOwner(install_dir_, parent.handle, name); !owned.ok()) {
-      return fail(Failed("cannot create directory", path, owned));
-    }
-  }
-  if (!holds_entries) {
-    // Only needs to exist: an existing link to a directory will do, since nothing is made in it.
-    EntryStat stat;
-    if (FsError error = fs_.Stat(parent.handle, name, true, &stat); !error.ok()) {
-      return fail(Failed("cannot create directory", path, error));
-    }
-    if (stat.type != EntryStat::Type::kDirectory) {
-      return fail(Failed("cannot create directory", path, ENOTDIR));
-    }
-    return;
-  }
+  parent.dirty = true;
+  result_->actions[i] = EntryAction::kCreate;
+  // A new directory belongs to whoever owns the installation: the agent's account, not root. It
+  // is given away through a handle on it, checked to be the directory this run made (a link put
+  // in its place is not opened, and another's directory is not ours), never by name.
   FsHandle handle = kNoHandle;
-  if (FsError opened = fs_.OpenDir(parent.handle, name, &handle); !opened.ok()) {
-    EntryStat stat;
-    if (fs_.Stat(parent.handle, name, false, &stat).ok() &&
-        stat.type != EntryStat::Type::kDirectory && stat.type != EntryStat::Type::kMissing) {
-      if (stat.type == EntryStat::Type::kLink) {
-        return fail(Failed("cannot create directory", path, KindRefusal(stat.type)));
-      }
-      return fail(Failed("cannot create directory", path, ENOTDIR));
-    }
-    return fail(Failed("cannot create directory", path, opened));
-  }
-  opened_.push_back(handle);
-  dir.handle = handle;
-  // A directory this run made holds nothing to clean up.
-  if (stages_here && !made.ok()) RemoveLeftovers(path);
+  FsError error = fs_.OpenDir(parent.handle, name, &handle);
+  if (error.ok()) opened_.push_back(handle);
+  EntryStat made;
+  if (error.ok()) error = fs_.StatOpen(handle, &made);
+  if (error.ok() && (made.type != EntryStat::Type::kDirectory || !made.mine)) error = Changed();
+  if (error.ok()) error = fs_.SetOwner(install_dir_, handle);
+  if (!error.ok()) return fail(Failed("cannot create directory", path, error));
+  dir.state = Dir::State::kThere;
+  if (set.HoldsEntriesBelow(path)) dir.handle = handle;
 }
 
-void Committer::StageFile(const InstallEntry& entry, EntryAction& action) {
-  const Dir& dir = dirs_[Parent(entry.path)];
+void Committer::StageFile(const InstallEntry& entry, size_t i) {
+  const EntryAction action = decision_->actions[i];
+  if (action == EntryAction::kUnchanged) return;
+  const RelativePath dir_path = Parent(entry.path);
+  const Dir& dir = dirs_[dir_path];
   if (dir.handle == kNoHandle) return Fail(Failed("cannot write", entry.path, dir.reason));
   const std::string& name = entry.path.back();
   auto fail = [&](const auto& reason) { Fail(Failed("cannot write", entry.path, reason)); };
+  FileState& old = files_[i];
 
   Staged file;
+  file.entry = i;
   file.dir = dir.handle;
   file.path = entry.path;
-  if (FsError error = fs_.Stat(dir.handle, name, false, &file.old); !error.ok()) {
-    return fail(error);
-  }
-  file.exists = file.old.type != EntryStat::Type::kMissing;
-  FsHandle old_file = kNoHandle;
-  std::string old_bytes;
+  file.exists = action == EntryAction::kReplace;
+  file.backup_name = old.backup_name;
+  file.make_backup = old.make_backup;
   if (file.exists) {
-    if (file.old.type != EntryStat::Type::kFile) return fail(KindRefusal(file.old.type));
     // A file the user may not write stays as it is, as a plain open for writing would refuse
     // it; so does one the user may write but not replace (another's, in a sticky directory).
     if (FsError error = fs_.CheckMayReplace(dir.handle, name); !error.ok()) return fail(error);
-    if (FsError error = fs_.OpenFile(dir.handle, name, &old_file); !error.ok()) {
-      return fail(error);
-    }
-    EntryStat opened;
-    FsError error = fs_.StatOpen(old_file, &opened);
-    if (error.ok() && (!opened.SameFile(file.old) || opened.type != EntryStat::Type::kFile)) {
-      error = FsError(FsError::Kind::kOther, Status::IoError("", EAGAIN).reason());
-    }
-    // Enough to tell whether it holds these bytes; all of it when it may be kept as a backup.
-    if (error.ok()) {
-      const uint64_t wanted = entry.keep_backup ? std::min(opened.size, kMaxBackupCompared)
-                                                : uint64_t{entry.contents.size()};
-      error = fs_.Read(old_file, static_cast<size_t>(wanted) + 1, &old_bytes);
-    }
-    if (!error.ok()) {
-      fs_.Close(old_file);
-      return fail(error);
-    }
-    if (old_bytes == entry.contents) {
-      fs_.Close(old_file);
-      return;  // Left alone: not even its time stamps change.
-    }
-    action = EntryAction::kReplace;
-  } else {
-    action = EntryAction::kCreate;
   }
-
   FsError created;
   for (int attempt = 0; attempt < 100; ++attempt) {
     file.temp_name = NewTempName();
@@ -323,120 +497,74 @@ void Committer::StageFile(const InstallEntry& entry, EntryAction& action) {
   if (error.ok()) {
     // A replaced file keeps its owner, mode and attributes; a new one belongs to whoever owns
     // the installation.
-    error = file.exists ? fs_.CopyMetadata(old_file, file.file)
-                        : fs_.SetOwner(install_dir_, file.file, "");
+    error = file.exists ? fs_.CopyMetadata(old.old_file, file.file)
+                        : fs_.SetOwner(install_dir_, file.file);
   }
   if (error.ok()) error = fs_.Write(file.file, entry.contents);
-  if (old_file != kNoHandle) fs_.Close(old_file);
   if (!error.ok()) {
     fail(error);
     if (created.ok()) {
       fs_.Close(file.file);
-      RemoveTemp(file.dir, Sibling(entry.path, file.temp_name), file.temp_name);
+      file.file = kNoHandle;
+      RemoveTemp(dir_path, file.temp_name);
     }
     return;
   }
-  auto discard = [&] {
-    fs_.Close(file.file);
-    RemoveTemp(file.dir, Sibling(entry.path, file.temp_name), file.temp_name);
-    if (!file.keep_name.empty()) {
-      RemoveTemp(file.dir, Sibling(entry.path, file.keep_name), file.keep_name);
-    }
-  };
   if (file.exists) {
     // A second name of the old file, without a copy: its bytes and metadata exactly as they
-    // were, to put it back by should a later rename fail.
+    // were, to put it back by should a later rename fail. It must be the file decided on.
     FsError linked;
     for (int attempt = 0; attempt < 100; ++attempt) {
       file.keep_name = NewTempName();
       linked = fs_.Link(dir.handle, name, file.keep_name);
       if (linked.kind() != FsError::Kind::kExists) break;
     }
+    EntryStat kept;
+    if (linked.ok()) {
+      linked = fs_.Stat(dir.handle, file.keep_name, false, &kept);
+      if (linked.ok() && !kept.SameFile(old.old)) linked = Changed();
+      if (!linked.ok()) RemoveTemp(dir_path, file.keep_name);
+    }
     if (!linked.ok()) {
       file.keep_name.clear();
       fail(linked);
-      return discard();
+      fs_.Close(file.file);
+      file.file = kNoHandle;
+      RemoveTemp(dir_path, file.temp_name);
+      return;
     }
-    if (entry.keep_backup && !ChooseBackup(file, old_bytes)) return discard();
   }
   staged_.push_back(std::move(file));
 }
 
-// Whether the regular file `name` in `dir` is the file `expected` is or holds `bytes`.
-bool Committer::FilesMatch(FsHandle dir, const std::string& name, const EntryStat& expected,
-                           const std::string& bytes, std::string* error) {
-  EntryStat stat;
-  if (FsError failed = fs_.Stat(dir, name, false, &stat); !failed.ok()) {
-    *error = failed.reason();
-    return false;
-  }
-  if (stat.type != EntryStat::Type::kFile) return false;
-  if (stat.SameFile(expected)) return true;
-  // `bytes` may be only the first part of a large file.
-  if (stat.size != bytes.size() || expected.size != bytes.size()) return false;
-  FsHandle file = kNoHandle;
-  std::string contents;
-  FsError failed = fs_.OpenFile(dir, name, &file);
-  if (failed.ok()) {
-    failed = fs_.Read(file, bytes.size() + 1, &contents);
-    fs_.Close(file);
-  }
-  if (!failed.ok()) *error = failed.reason();
-  return failed.ok() && contents == bytes;
-}
-
-// The first of "<name>.bak", "<name>.bak.1", ... that is free or already holds the old bytes: no
-// backup is ever overwritten.
-bool Committer::ChooseBackup(Staged& file, const std::string& old_bytes) {
-  const std::string& name = file.path.back();
-  for (int number = 0; number < kMaxBackupNames; ++number) {
-    const std::string backup = BackupName(name, number);
-    EntryStat stat;
-    if (FsError error = fs_.Stat(file.dir, backup, false, &stat); !error.ok()) {
-      Fail(Failed("cannot write", Sibling(file.path, backup), error));
-      return false;
-    }
-    std::string error;
-    if (stat.type == EntryStat::Type::kMissing) {
-      file.make_backup = true;
-    } else if (!FilesMatch(file.dir, backup, file.old, old_bytes, &error)) {
-      if (!error.empty()) {
-        Fail(Failed("cannot write", Sibling(file.path, backup), error));
-        return false;
-      }
-      continue;
-    }
-    file.backup_name = backup;
-    result_.backups.push_back(Platform::DisplayPath(Sibling(file.path, backup)));
-    return true;
-  }
-  Fail(Failed("cannot write", Sibling(file.path, BackupName(name, kMaxBackupNames)), EEXIST));
-  return false;
-}
-
 bool Committer::FlushStaged() {
-  bool flushed = true;
-  for (Staged& file : staged_) {
-    FsError error = fs_.Flush(file.file);
+  std::vector<FsHandle> handles;
+  for (const Staged& file : staged_) handles.push_back(file.file);
+  const std::vector<FsError> flushed = fs_.FlushAll(handles);
+  bool all = true;
+  for (size_t i = 0; i < staged_.size(); ++i) {
+    Staged& file = staged_[i];
+    FsError error = flushed[i];
     FsError closed = fs_.Close(file.file);
     file.file = kNoHandle;
     if (error.ok()) error = closed;
     if (!error.ok()) {
       Fail(Failed("cannot write", file.path, error));
-      flushed = false;
+      all = false;
     }
   }
-  return flushed;
+  return all;
 }
 
 // Renames `from` over the file's name. A rename between two links of one file does nothing, and
 // leaves `from`: that name is removed then.
-FsError Committer::RenameOver(const Staged& file, const std::string& from) {
+FsError Committer::RenameOver(Staged& file, const std::string& from) {
   FsError error = fs_.Rename(file.dir, from, file.path.back());
+  if (error.ok()) dirs_[Parent(file.path)].dirty = true;
   EntryStat left;
   if (error.ok() && fs_.Stat(file.dir, from, false, &left).ok() &&
       left.type != EntryStat::Type::kMissing) {
-    RemoveTemp(file.dir, Sibling(file.path, from), from);
+    RemoveTemp(Parent(file.path), from);
   }
   return error;
 }
@@ -447,7 +575,6 @@ FsError Committer::RenameOver(const Staged& file, const std::string& from) {
 bool Committer::ReplaceAll() {
   for (size_t i = 0; i < staged_.size(); ++i) {
     Staged& file = staged_[i];
-    Dir& dir = dirs_[Parent(file.path)];
     if (file.make_backup) {
       // A link, not a rename: a name taken since it was chosen fails instead of being replaced.
       if (FsError error = fs_.Link(file.dir, file.keep_name, file.backup_name); !error.ok()) {
@@ -456,7 +583,7 @@ bool Committer::ReplaceAll() {
         return false;
       }
       file.backed_up = true;
-      dir.dirty = true;
+      dirs_[Parent(file.path)].dirty = true;
     }
     if (FsError error = RenameOver(file, file.temp_name); !error.ok()) {
       Fail(Failed("cannot replace", file.path, error));
@@ -465,7 +592,6 @@ bool Committer::ReplaceAll() {
     }
     file.renamed = true;
     file.temp_gone = true;
-    dir.dirty = true;
   }
   return true;
 }
@@ -482,16 +608,18 @@ void Committer::PutBack(size_t failed) {
     if (error.ok()) {
       file.renamed = false;
       file.keep_gone = true;
+      dirs_[Parent(file.path)].dirty = true;
       continue;
     }
     Fail(Failed("cannot put back", file.path, error));
-    result_.mixed = true;
+    result_->mixed = true;
     if (file.exists) KeepOld(file);
   }
   // The backups added were second names of old files now back in their places.
   for (Staged& file : staged_) {
-    if (!file.backed_up || result_.mixed) continue;
-    RemoveTemp(file.dir, Sibling(file.path, file.backup_name), file.backup_name);
+    if (!file.backed_up || result_->mixed) continue;
+    RemoveTemp(Parent(file.path), file.backup_name);
+    file.backed_up = false;
   }
 }
 
@@ -510,10 +638,10 @@ void Committer::KeepOld(Staged& file) {
   if (kept_as.empty()) {
     kept_as = file.keep_name;
   } else {
-    RemoveTemp(file.dir, Sibling(file.path, file.keep_name), file.keep_name);
+    RemoveTemp(Parent(file.path), file.keep_name);
   }
   file.keep_gone = true;
-  result_.kept.push_back(
+  result_->kept.push_back(
       {Platform::DisplayPath(file.path), Platform::DisplayPath(Sibling(file.path, kept_as))});
 }
 
@@ -522,33 +650,43 @@ void Committer::KeepOld(Staged& file) {
 void Committer::RemoveStagedNames() {
   for (Staged& file : staged_) {
     if (file.file != kNoHandle) fs_.Close(file.file);
-    if (!file.temp_gone) RemoveTemp(file.dir, Sibling(file.path, file.temp_name), file.temp_name);
-    if (!file.keep_name.empty() && !file.keep_gone) {
-      RemoveTemp(file.dir, Sibling(file.path, file.keep_name), file.keep_name);
-    }
+    file.file = kNoHandle;
+    if (!file.temp_gone) RemoveTemp(Parent(file.path), file.temp_name);
+    if (!file.keep_name.empty() && !file.keep_gone) RemoveTemp(Parent(file.path), file.keep_name);
   }
-  staged_.clear();
 }
 
-// One flush for each directory that files were renamed into. The directories made earlier are
-// not flushed on their own: the flushes of the files after them carry them on a journaling file
-// system, and a directory lost in a crash is made again by the next run.
+// Flushes every directory in which an entry was made, renamed or removed, together: once they
+// are on the disk, so is the whole run.
 void Committer::FlushDirectories() {
-  for (auto& [path, dir] : dirs_) {
-    if (!dir.dirty) continue;
-    if (FsError error = fs_.Flush(dir.handle); !error.ok()) {
+  std::vector<FsHandle> handles;
+  std::vector<RelativePath> paths;
+  for (const auto& [path, dir] : dirs_) {
+    if (!dir.dirty || dir.handle == kNoHandle) continue;
+    handles.push_back(dir.handle);
+    paths.push_back(path);
+  }
+  const std::vector<FsError> flushed = fs_.FlushAll(handles);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (!flushed[i].ok()) {
       // The files are in place, but whether they reach the disk is not known: said, not hidden.
-      Fail(Status::WithReason("cannot flush " + Quoted(Shown(path)) + " to disk", error.reason()));
+      Fail(Status::WithReason("cannot flush " + Quoted(Shown(paths[i])) + " to disk",
+                              flushed[i].reason()));
     }
   }
 }
 
 }  // namespace
 
-CommitResult CommitInstallSet(FileSystem& fs, FsHandle install_dir, const InstallSet& set,
+InstallDecision DecideInstallSet(FileSystem& fs, FsHandle install_dir,
+                                 const std::string& shown_dir, const InstallSet& set) {
+  return Committer(fs, install_dir, shown_dir).Decide(set);
+}
+
+CommitResult CommitInstallSet(FileSystem& fs, FsHandle install_dir, const std::string& shown_dir,
+                              const Platform::Renderer& render,
                               const std::function<void()>& waiting) {
   CommitResult result;
-  result.actions.assign(set.entries.size(), EntryAction::kUnchanged);
   FsHandle lock = kNoHandle;
   FsError locked = fs.Lock(install_dir, false, &lock);
   if (locked.kind() == FsError::Kind::kBusy) {
@@ -556,11 +694,21 @@ CommitResult CommitInstallSet(FileSystem& fs, FsHandle install_dir, const Instal
     locked = fs.Lock(install_dir, true, &lock);
   }
   if (!locked.ok()) {
-    result.failures.push_back(
-        Status::WithReason("cannot lock the current directory", locked.reason()));
+    result.failures.push_back(Status::WithReason("cannot lock '" + shown_dir + "'", locked.reason()));
     return result;
   }
-  Committer(fs, install_dir, result).Run(set);
+  // Rendered and decided under the lock, from the installation as this run replaces it: an edit
+  // made at any moment before is seen.
+  if (std::optional<InstallSet> set = render()) {
+    result.decided = true;
+    Committer committer(fs, install_dir, shown_dir);
+    const InstallDecision decision = committer.Decide(*set);
+    result.actions.assign(set->entries.size(), EntryAction::kUnchanged);
+    for (const InstallDecision::Failure& failure : decision.failures) {
+      result.failures.push_back(failure.status);
+    }
+    if (decision.failures.empty()) committer.CarryOut(*set, decision, result);
+  }
   fs.Unlock(install_dir, lock);
   return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,12 +16,21 @@ bool IsTempName(std::string_view name);
 /// The reason a name that must not be followed, or must be a regular file, is refused.
 std::string KindRefusal(EntryStat::Type type);
 
-/// Applies `set` below the open directory `install_dir` as one change, with the primitives of
-/// `fs`: takes the lock (calling `waiting` once when another process holds it), removes this
-/// user's leftover temporary files in the directories it stages in, makes the directories,
-/// writes every changed file beside its target, then flushes them all, renames them all, and
-/// flushes each directory renamed into once. A failure before the renames changes no file; a
-/// failed rename puts back every file already replaced, and an old file that cannot be put back
-/// is kept under a name of its own, never removed.
-CommitResult CommitInstallSet(FileSystem& fs, FsHandle install_dir, const InstallSet& set,
+/// What committing `set` below the open directory `install_dir` would do, decided by reading
+/// alone, without a lock: what CommitInstallSet decides and carries out. `shown_dir` names the
+/// directory in messages.
+InstallDecision DecideInstallSet(FileSystem& fs, FsHandle install_dir, const std::string& shown_dir,
+                                 const InstallSet& set);
+
+/// Applies a set below the open directory `install_dir` as one change, with the primitives of
+/// `fs`: takes the lock (calling `waiting` once when another process holds it), renders the set
+/// with `render` and decides, under the lock, what happens to each entry. A decision with a
+/// failure is not carried out. Else it removes the leftover temporary files in the directories
+/// it stages in, makes the directories, writes every changed file beside its target, then
+/// flushes them all, keeps the hand-edited ones under their backup names, renames them all, and
+/// flushes each directory it changed. A failure before the renames changes no file; a failed
+/// rename puts back every file already replaced, and an old file that cannot be put back is kept
+/// under a name of its own, never removed.
+CommitResult CommitInstallSet(FileSystem& fs, FsHandle install_dir, const std::string& shown_dir,
+                              const Platform::Renderer& render,
                               const std::function<void()>& waiting);

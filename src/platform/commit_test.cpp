@@ -106,7 +106,7 @@ class CommitTest : public testing::Test {
       result.failures.push_back(opened);
       return result;
     }
-    result = platform.Commit(set, [] {});
+    result = platform.CommitSet(set, [] {});
     if (counted != nullptr) counted->calls = failing->calls;
     return result;
   }
@@ -179,7 +179,7 @@ TEST_F(CommitTest, AnyPrimitiveFailingAtAnyCallLosesNothing) {
         EXPECT_FALSE(fs::exists("zarnagent.cfg.bak")) << row;
         EXPECT_TRUE(result.backups.empty()) << row;
       } else {
-        for (const CommitResult::Kept& kept : result.kept) {
+        for (const KeptFile& kept : result.kept) {
           EXPECT_EQ(kept.file == "zarnagent.cfg" ? "edited" : "old", Holds(kept.kept_as)) << row;
         }
       }
@@ -203,7 +203,7 @@ TEST_F(CommitTest, AFailedPutBackKeepsEveryOldFileUnderAGivenName) {
     int failed_rename;
     int failed_put_back;  // Of the file renamed as this one; 0 for none.
     std::string failures;
-    std::vector<CommitResult::Kept> kept;
+    std::vector<KeptFile> kept;
   } kRows[] = {
       {1, 0, "cannot replace 'zarnagent.cfg': Input/output error\n", {}},
       {3, 0, "cannot replace 'workorder/test1.wo': Input/output error\n", {}},
@@ -244,7 +244,7 @@ TEST_F(CommitTest, AFailedPutBackKeepsEveryOldFileUnderAGivenName) {
       const std::string old = i == 0 ? "edited" : "old";
       EXPECT_EQ(stays_new ? "new" : old, Holds(kFiles[i])) << kFiles[i];
     }
-    for (const CommitResult::Kept& kept : result.kept) {
+    for (const KeptFile& kept : result.kept) {
       EXPECT_EQ(kept.file == "zarnagent.cfg" ? "edited" : "old", Holds(kept.kept_as));
     }
     EXPECT_EQ(std::vector<std::string>{}, Temporaries());
@@ -312,7 +312,7 @@ TEST_F(CommitTest, KeepsTheBackupUnderTheFirstFreeNameOrOneHoldingItsBytes) {
     }
     const CommitResult result = Commit(Set("new"), nullptr);
     ASSERT_EQ("", Texts(result));
-    EXPECT_EQ(std::vector<std::string>{row.backup}, result.backups);
+    EXPECT_EQ(std::vector<std::string>{row.backup}, KeptNames(result.backups));
     EXPECT_EQ("edited\r\n", Read(row.backup));
     for (const auto& [name, contents] : row.planted) {
       if (name != row.backup) {
@@ -339,7 +339,7 @@ TEST_F(CommitTest, ARenameOntoASecondLinkOfTheFileLeavesNoTemporaryName) {
   PlantOldSet();
   FileSystemPlatform platform(std::make_unique<Linking>());
   ASSERT_TRUE(platform.OpenInstallDir().ok());
-  const CommitResult result = platform.Commit(Set("new"), [] {});
+  const CommitResult result = platform.CommitSet(Set("new"), [] {});
   EXPECT_EQ("", Texts(result));
   for (const char* file : kFiles) EXPECT_EQ("new", Holds(file)) << file;
   EXPECT_EQ(std::vector<std::string>{}, Temporaries());

@@ -11,6 +11,9 @@ FsError Injected() { return FsError(FsError::Kind::kOther, std::strerror(EIO)); 
 
 bool FailingFileSystem::Fails(const std::string& primitive) {
   const int nth = ++calls[primitive];
+  for (auto& [at, action] : actions_) {
+    if (at.first == primitive && at.second == nth) action();
+  }
   for (const auto& [failing, at] : faults_) {
     if (failing == primitive && at == nth) return true;
   }
@@ -29,7 +32,9 @@ FsError FailingFileSystem::OpenCurrentDir(FsHandle* dir) {
     *dir = kNoHandle;
     return Injected();
   }
-  return real_->OpenCurrentDir(dir);
+  FsError error = real_->OpenCurrentDir(dir);
+  if (error.ok()) current_dir_ = *dir;
+  return error;
 }
 
 FsError FailingFileSystem::CheckMayWriteIn(FsHandle dir) {
@@ -59,14 +64,24 @@ FsError FailingFileSystem::Stat(FsHandle dir, const std::string& name, bool foll
   if (Fails("Stat")) {
     return Injected();
   }
-  return real_->Stat(dir, name, follow, stat);
+  FsError error = real_->Stat(dir, name, follow, stat);
+  if (auto owner = owners.find(name); error.ok() && owner != owners.end()) {
+    stat->owner = owner->second;
+    stat->mine = false;
+  }
+  return error;
 }
 
 FsError FailingFileSystem::StatOpen(FsHandle handle, EntryStat* stat) {
   if (Fails("StatOpen")) {
     return Injected();
   }
-  return real_->StatOpen(handle, stat);
+  FsError error = real_->StatOpen(handle, stat);
+  if (error.ok() && handle == current_dir_ && current_dir_owner) {
+    stat->owner = *current_dir_owner;
+    stat->mine = false;
+  }
+  return error;
 }
 
 FsError FailingFileSystem::CheckMayReplace(FsHandle dir, const std::string& name) {
@@ -114,6 +129,24 @@ FsError FailingFileSystem::Flush(FsHandle handle) {
   return real_->Flush(handle);
 }
 
+std::vector<FsError> FailingFileSystem::FlushAll(const std::vector<FsHandle>& handles) {
+  // Each handle counts as a call of Flush; those not failed are flushed together.
+  std::vector<FsError> results(handles.size());
+  std::vector<FsHandle> flushed;
+  std::vector<size_t> where;
+  for (size_t i = 0; i < handles.size(); ++i) {
+    if (Fails("Flush")) {
+      results[i] = Injected();
+    } else {
+      flushed.push_back(handles[i]);
+      where.push_back(i);
+    }
+  }
+  const std::vector<FsError> real = real_->FlushAll(flushed);
+  for (size_t i = 0; i < where.size(); ++i) results[where[i]] = real[i];
+  return results;
+}
+
 FsError FailingFileSystem::Close(FsHandle handle) {
   FsError closed = real_->Close(handle);
   return Fails("Close") ? Injected() : closed;
@@ -126,11 +159,15 @@ FsError FailingFileSystem::CopyMetadata(FsHandle from, FsHandle to) {
   return real_->CopyMetadata(from, to);
 }
 
-FsError FailingFileSystem::SetOwner(FsHandle model, FsHandle handle, const std::string& name) {
+FsError FailingFileSystem::SetOwner(FsHandle model, FsHandle handle) {
   if (Fails("SetOwner")) {
     return Injected();
   }
-  return real_->SetOwner(model, handle, name);
+  return real_->SetOwner(model, handle);
+}
+
+bool FailingFileSystem::GivesEntriesAway(FsHandle model) {
+  return gives_entries_away ? *gives_entries_away : real_->GivesEntriesAway(model);
 }
 
 FsError FailingFileSystem::Rename(FsHandle dir, const std::string& from, const std::string& to) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,7 +21,21 @@ class FailingFileSystem : public FileSystem {
   /// doing anything (a failed Close still closes).
   void FailAt(const std::string& primitive, int nth) { faults_.emplace_back(primitive, nth); }
 
+  /// Runs `action` just before the `nth` call (counted from 1) of `primitive`, as another process
+  /// acting at that moment would: pauses a run at a point of its own, without a sleep.
+  void Before(const std::string& primitive, int nth, std::function<void()> action) {
+    actions_.emplace_back(std::make_pair(primitive, nth), std::move(action));
+  }
+
   std::map<std::string, int> calls;
+
+  /// Names whose Stat reports them owned by another user, that user's number: the owners of a
+  /// machine shared with other accounts, played by a test that runs as one user.
+  std::map<std::string, uint64_t> owners;
+  /// What StatOpen of the current directory reports as its owner, another user's.
+  std::optional<uint64_t> current_dir_owner;
+  /// What GivesEntriesAway answers, as for an administrator in another's directory.
+  std::optional<bool> gives_entries_away;
 
   FsError CurrentDirPath(size_t max_length, std::string* path) override;
   FsError OpenCurrentDir(FsHandle* dir) override;
@@ -34,9 +50,11 @@ class FailingFileSystem : public FileSystem {
   FsError MakeFile(FsHandle dir, const std::string& name, bool shared, FsHandle* file) override;
   FsError Write(FsHandle file, std::string_view bytes) override;
   FsError Flush(FsHandle handle) override;
+  std::vector<FsError> FlushAll(const std::vector<FsHandle>& handles) override;
   FsError Close(FsHandle handle) override;
   FsError CopyMetadata(FsHandle from, FsHandle to) override;
-  FsError SetOwner(FsHandle model, FsHandle handle, const std::string& name) override;
+  FsError SetOwner(FsHandle model, FsHandle handle) override;
+  bool GivesEntriesAway(FsHandle model) override;
   FsError Rename(FsHandle dir, const std::string& from, const std::string& to) override;
   FsError Link(FsHandle dir, const std::string& from, const std::string& to) override;
   FsError Unlink(FsHandle dir, const std::string& name) override;
@@ -51,5 +69,7 @@ class FailingFileSystem : public FileSystem {
   bool Fails(const std::string& primitive);
 
   std::vector<std::pair<std::string, int>> faults_;
+  std::vector<std::pair<std::pair<std::string, int>, std::function<void()>>> actions_;
+  FsHandle current_dir_ = kNoHandle;
   std::unique_ptr<FileSystem> real_;
 };

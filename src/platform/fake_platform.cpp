@@ -21,48 +21,75 @@ Status FakePlatform::OpenInstallDirToRead() {
   return Status::Ok();
 }
 
-CommitResult FakePlatform::Commit(const InstallSet& set, const std::function<void()>&) {
-  ++commits;
-  CommitResult result;
-  result.actions.assign(set.entries.size(), EntryAction::kUnchanged);
-  std::map<std::string, std::string> staged;
+InstallDecision FakePlatform::Decide(const InstallSet& set) {
+  InstallDecision decision;
   for (size_t i = 0; i < set.entries.size(); ++i) {
     const InstallEntry& entry = set.entries[i];
     const std::string path = DisplayPath(entry.path);
     const bool is_dir = entry.kind == InstallEntry::Kind::kDirectory;
-    operations.push_back((is_dir ? "mkdir " : "write ") + path);
+    EntryAction action = EntryAction::kUnchanged;
+    std::optional<std::string> old_contents;
     auto failure = failures_.find(path);
     int error_number = failure != failures_.end() ? failure->second : 0;
     if (error_number == 0 && is_dir && files.count(path) != 0) error_number = ENOTDIR;
     if (error_number == 0 && !is_dir && dirs.count(path) != 0) error_number = EISDIR;
     if (error_number != 0) {
-      result.failures.push_back(Status::IoError(
-          (is_dir ? "cannot create directory '" : "cannot write '") + path + "'", error_number));
-      continue;
-    }
-    if (is_dir) {
-      if (dirs.insert(path).second) result.actions[i] = EntryAction::kCreate;
-      continue;
-    }
-    auto old = files.find(path);
-    if (old != files.end() && old->second == entry.contents) continue;
-    result.actions[i] = old == files.end() ? EntryAction::kCreate : EntryAction::kReplace;
-    if (entry.keep_backup && old != files.end()) {
-      // The first backup name that is free or holds these bytes already.
-      std::string backup = path + std::string(kBackupSuffix);
-      for (int number = 1; files.count(backup) != 0 && files[backup] != old->second; ++number) {
-        backup = path + std::string(kBackupSuffix) + "." + std::to_string(number);
+      decision.failures.push_back(
+          {i, Status::IoError(
+                  (is_dir ? "cannot create directory '" : "cannot write '") + path + "'",
+                  error_number)});
+    } else if (is_dir) {
+      if (dirs.count(path) == 0) action = EntryAction::kCreate;
+    } else if (auto old = files.find(path); old == files.end()) {
+      action = EntryAction::kCreate;
+      old_contents.emplace();
+    } else {
+      old_contents = old->second;
+      if (old->second != entry.contents) action = EntryAction::kReplace;
+      const bool edited = !entry.unedited || old->second != *entry.unedited;
+      if (action == EntryAction::kReplace && entry.keep_backup && edited) {
+        // The first backup name that is free or holds these bytes already.
+        std::string backup = path + std::string(kBackupSuffix);
+        for (int number = 1; files.count(backup) != 0 && files[backup] != old->second; ++number) {
+          backup = path + std::string(kBackupSuffix) + "." + std::to_string(number);
+        }
+        decision.backups.push_back({path, backup});
       }
-      staged[backup] = old->second;
-      result.backups.push_back(backup);
     }
-    staged[path] = entry.contents;
+    decision.actions.push_back(action);
+    decision.old_contents.push_back(std::move(old_contents));
   }
-  if (!result.failures.empty()) {
-    result.backups.clear();
-    return result;
+  return decision;
+}
+
+CommitResult FakePlatform::Commit(const Renderer& render, const std::function<void()>&) {
+  ++commits;
+  CommitResult result;
+  const std::optional<InstallSet> set = render();
+  if (!set) return result;
+  result.decided = true;
+  for (const InstallEntry& entry : set->entries) {
+    operations.push_back(
+        (entry.kind == InstallEntry::Kind::kDirectory ? "mkdir " : "write ") +
+        DisplayPath(entry.path));
   }
-  for (auto& [path, contents] : staged) files[path] = contents;
+  const InstallDecision decision = Decide(*set);
+  result.actions.assign(set->entries.size(), EntryAction::kUnchanged);
+  for (const InstallDecision::Failure& failure : decision.failures) {
+    result.failures.push_back(failure.status);
+  }
+  if (!result.failures.empty()) return result;
+  for (const KeptFile& backup : decision.backups) files[backup.kept_as] = files[backup.file];
+  for (size_t i = 0; i < set->entries.size(); ++i) {
+    const InstallEntry& entry = set->entries[i];
+    if (entry.kind == InstallEntry::Kind::kDirectory) {
+      dirs.insert(DisplayPath(entry.path));
+    } else {
+      files[DisplayPath(entry.path)] = entry.contents;
+    }
+  }
+  result.actions = decision.actions;
+  result.backups = decision.backups;
   return result;
 }
 

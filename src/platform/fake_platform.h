@@ -31,7 +31,9 @@ class FakePlatform : public Platform {
   Status CurrentDir(std::string* dir, size_t max_length) override;
   Status OpenInstallDir() override;
   Status OpenInstallDirToRead() override;
-  CommitResult Commit(const InstallSet& set, const std::function<void()>& waiting) override;
+  /// Renders, decides as Decide does, and applies the decision when it holds no failure.
+  CommitResult Commit(const Renderer& render, const std::function<void()>& waiting) override;
+  InstallDecision Decide(const InstallSet& set) override;
   FileReading ReadInstallFile(const RelativePath& path, size_t max_size) override;
   EntryInfo InspectInstallEntry(const RelativePath& path) override;
   /// None: the imaginary disk has no leftovers, unless a test puts them in `leftovers`.

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,6 +48,8 @@ struct EntryStat {
   uint64_t inode = 0;
   /// Owned by the user who runs the program.
   bool mine = false;
+  /// Who owns it, as the system numbers its users; 0 where it has no such number (Windows).
+  uint64_t owner = 0;
   /// Users other than its owner may write it.
   bool others_may_write = false;
   /// When it last changed, in the system's finest units; a directory's changes whenever an
@@ -95,14 +98,21 @@ class FileSystem {
   virtual FsError Write(FsHandle file, std::string_view bytes) = 0;
   /// Flushes an open file or directory to the disk.
   virtual FsError Flush(FsHandle handle) = 0;
+  /// Flushes every handle, the requests issued together so that the file system can commit them
+  /// in one go; one result for each handle, in order.
+  virtual std::vector<FsError> FlushAll(const std::vector<FsHandle>& handles) = 0;
   /// Closes a handle; fails when writes to a file were lost.
   virtual FsError Close(FsHandle handle) = 0;
   /// Gives the file `to` the owner, permissions and attributes of the file `from`, as far as the
   /// user may set them.
   virtual FsError CopyMetadata(FsHandle from, FsHandle to) = 0;
-  /// Gives a new entry (the open file `handle`, or the entry `name` in the directory `handle`) the
-  /// owner and group of the directory `model`, as far as the user may set them.
-  virtual FsError SetOwner(FsHandle model, FsHandle handle, const std::string& name) = 0;
+  /// Gives the new entry open as `handle` (a file or a directory, never a name that could have
+  /// been swapped since it was made) the owner and group of the directory `model`, as far as the
+  /// user may set them.
+  virtual FsError SetOwner(FsHandle model, FsHandle handle) = 0;
+  /// Whether SetOwner gives entries made in the directory `model` to another user: the user
+  /// runs as an administrator (root) in a directory someone else owns.
+  virtual bool GivesEntriesAway(FsHandle model) = 0;
   /// Renames `from` to `to` in `dir`, replacing what `to` names.
   virtual FsError Rename(FsHandle dir, const std::string& from, const std::string& to) = 0;
   /// Adds the name `to` for the file `from` in `dir`; kExists when `to` is taken.
@@ -121,6 +131,11 @@ class FileSystem {
   /// Holds, or lets through again, every signal or console event that would end the process.
   virtual void HoldSignals(bool hold) = 0;
 };
+
+/// Calls `flush` for every handle, each on a thread of its own, and waits for them all: the
+/// requests reach the file system together. For the FlushAll of a real FileSystem.
+std::vector<FsError> FlushConcurrently(const std::vector<FsHandle>& handles,
+                                       const std::function<FsError(FsHandle)>& flush);
 
 /// The primitives of the system the program is built for: PosixFileSystem or WindowsFileSystem.
 std::unique_ptr<FileSystem> NewSystemFileSystem();

@@ -19,26 +19,36 @@ Status FileSystemPlatform::CurrentDir(std::string* dir, size_t max_length) {
   return Status::Ok();
 }
 
-Status FileSystemPlatform::OpenInstallDir() {
+FsError FileSystemPlatform::OpenCurrent() {
+  // Any length the system allows: this is only for naming it.
+  constexpr size_t kLongestPath = 32768;
+  std::string path;
+  shown_dir_ = fs_->CurrentDirPath(kLongestPath, &path).ok() && !path.empty() ? path : ".";
   if (install_dir_ != kNoHandle) fs_->Close(install_dir_);
-  FsError error = fs_->OpenCurrentDir(&install_dir_);
+  return fs_->OpenCurrentDir(&install_dir_);
+}
+
+Status FileSystemPlatform::OpenInstallDir() {
+  FsError error = OpenCurrent();
   if (error.ok()) error = fs_->CheckMayWriteIn(install_dir_);
-  if (!error.ok())
-    return Status::WithReason("cannot write in the current directory", error.reason());
+  if (!error.ok()) return Status::WithReason("cannot write in '" + shown_dir_ + "'", error.reason());
   return Status::Ok();
 }
 
 Status FileSystemPlatform::OpenInstallDirToRead() {
-  if (install_dir_ != kNoHandle) fs_->Close(install_dir_);
-  if (FsError error = fs_->OpenCurrentDir(&install_dir_); !error.ok()) {
-    return Status::WithReason("cannot read the current directory", error.reason());
+  if (FsError error = OpenCurrent(); !error.ok()) {
+    return Status::WithReason("cannot read '" + shown_dir_ + "'", error.reason());
   }
   return Status::Ok();
 }
 
-CommitResult FileSystemPlatform::Commit(const InstallSet& set,
+CommitResult FileSystemPlatform::Commit(const Renderer& render,
                                         const std::function<void()>& waiting) {
-  return CommitInstallSet(*fs_, install_dir_, set, waiting);
+  return CommitInstallSet(*fs_, install_dir_, shown_dir_, render, waiting);
+}
+
+InstallDecision FileSystemPlatform::Decide(const InstallSet& set) {
+  return DecideInstallSet(*fs_, install_dir_, shown_dir_, set);
 }
 
 FsError FileSystemPlatform::OpenParent(const RelativePath& path, FsHandle* parent,
@@ -134,7 +144,12 @@ EntryInfo FileSystemPlatform::InspectInstallEntry(const RelativePath& path) {
     }
   }
   CloseParent(parent);
-  if (!error.ok()) stat.type = EntryStat::Type::kOther;
+  if (!error.ok()) {
+    // Something on the way that is not followed (a link, a file): what stands at the path is
+    // not known, and what stands on the way says nothing of it.
+    stat = EntryStat();
+    stat.type = EntryStat::Type::kOther;
+  }
   switch (stat.type) {
     case EntryStat::Type::kMissing:
       info.kind = EntryInfo::Kind::kMissing;

@@ -17,7 +17,8 @@ class FileSystemPlatform : public Platform {
   Status CurrentDir(std::string* dir, size_t max_length) override;
   Status OpenInstallDir() override;
   Status OpenInstallDirToRead() override;
-  CommitResult Commit(const InstallSet& set, const std::function<void()>& waiting) override;
+  CommitResult Commit(const Renderer& render, const std::function<void()>& waiting) override;
+  InstallDecision Decide(const InstallSet& set) override;
   FileReading ReadInstallFile(const RelativePath& path, size_t max_size) override;
   EntryInfo InspectInstallEntry(const RelativePath& path) override;
   std::vector<std::string> ListLeftovers(const RelativePath& dir) override;
@@ -35,7 +36,11 @@ class FileSystemPlatform : public Platform {
   FsError OpenParent(const RelativePath& path, FsHandle* parent, EntryStat* blocking);
   void CloseParent(FsHandle parent);
   uint64_t InstallStamp();
+  // Opens the current directory as the installation directory and notes its path for messages.
+  FsError OpenCurrent();
 
   std::unique_ptr<FileSystem> fs_;
   FsHandle install_dir_ = kNoHandle;
+  // The installation directory as messages name it: its path, or "." when it cannot be had.
+  std::string shown_dir_ = ".";
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,13 @@ struct InstallEntry {
   Kind kind = Kind::kFile;
   RelativePath path;
   std::string contents;
-  /// When the file being replaced holds other bytes, keep it under the first of "<name>.bak",
-  /// "<name>.bak.1", "<name>.bak.2", ... that is free or already holds those bytes: the operator
-  /// may have edited it, and no backup is ever overwritten.
+  /// When the file being replaced holds an edit of the operator's, keep it under the first of
+  /// "<name>.bak", "<name>.bak.1", "<name>.bak.2", ... that is free or already holds those bytes:
+  /// no backup is ever overwritten.
   bool keep_backup = false;
+  /// With keep_backup: the bytes that hold no edit, those this program wrote for the answers the
+  /// installation was made with; any others are an edit. Nothing: any bytes but `contents` are.
+  std::optional<std::string> unedited;
 };
 
 /// Everything one run makes below the installation directory, rendered from the answers before
@@ -29,11 +33,11 @@ struct InstallSet {
   std::vector<InstallEntry> entries;
 
   void AddDirectory(RelativePath path) {
-    entries.push_back({InstallEntry::Kind::kDirectory, std::move(path), {}, false});
+    entries.push_back({InstallEntry::Kind::kDirectory, std::move(path), {}, false, std::nullopt});
   }
   void AddFile(RelativePath path, std::string contents, bool keep_backup = false) {
     entries.push_back(
-        {InstallEntry::Kind::kFile, std::move(path), std::move(contents), keep_backup});
+        {InstallEntry::Kind::kFile, std::move(path), std::move(contents), keep_backup, std::nullopt});
   }
 
   /// Whether anything of the set lies below `dir`: then `dir` must be a real directory, not a

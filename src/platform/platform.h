@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,32 +26,65 @@ inline std::string BackupName(const std::string& name, int number) {
   return backup;
 }
 
-/// What a commit does, or would have done, to one entry of the set.
+/// What a commit does, or would do, to one entry of the set.
 enum class EntryAction {
   kCreate,     // Was not there.
   kReplace,    // A file that held other bytes.
   kUnchanged,  // A directory that was there, or a file that already held these bytes.
 };
 
-/// What a commit did.
-struct CommitResult {
-  /// An old file that a failed put-back left under another name.
-  struct Kept {
-    std::string file;     // As DisplayPath names it: "zarnagent.cfg".
-    std::string kept_as;  // Likewise: "zarnagent.cfg.bak.1".
-  };
+/// A file of the set and the name its old bytes are kept under, both as DisplayPath names them:
+/// "zarnagent.cfg", "zarnagent.cfg.bak.1".
+struct KeptFile {
+  std::string file;
+  std::string kept_as;
 
-  /// Every failure, in the order it happened; empty when the whole set is in place. When there
-  /// is any, no file of the set was replaced, unless `mixed` says otherwise.
-  std::vector<Status> failures;
-  /// The backups kept, as DisplayPath names them ("zarnagent.cfg.bak").
-  std::vector<std::string> backups;
+  bool operator==(const KeptFile&) const = default;
+};
+
+/// The names the files were kept as, in order.
+inline std::vector<std::string> KeptNames(const std::vector<KeptFile>& files) {
+  std::vector<std::string> names;
+  for (const KeptFile& file : files) names.push_back(file.kept_as);
+  return names;
+}
+
+/// What committing a set does to the installation as it stands, decided by reading it alone:
+/// the one decision that a commit carries out under its lock, and that a dry run or a check
+/// shows without taking it.
+struct InstallDecision {
   /// One for each entry of the set, in the order of the set.
   std::vector<EntryAction> actions;
+  /// For each entry: a file's bytes as they are now, empty for one to be created; nothing for a
+  /// directory, or a file too large to be read whole.
+  std::vector<std::optional<std::string>> old_contents;
+  /// Each file replaced whose old bytes hold an edit of the operator's, and where it is kept.
+  std::vector<KeptFile> backups;
+  /// What the commit fails on, as it says it, and the entry it fails at. A decision with any is
+  /// not carried out: nothing is made or replaced.
+  struct Failure {
+    size_t entry;
+    Status status;
+  };
+  std::vector<Failure> failures;
+};
+
+/// What a commit did.
+struct CommitResult {
+  /// The set could be rendered and decided on under the lock; false when the renderer stopped
+  /// the commit or the lock could not be had.
+  bool decided = false;
+  /// Every failure, in the order it happened; empty when the whole set is in place.
+  std::vector<Status> failures;
+  /// What was done to each entry of the set, in the order of the set: a file counts as created
+  /// or replaced only when its new bytes are in place, a directory as created once made.
+  std::vector<EntryAction> actions;
+  /// The backups kept of files replaced, as DisplayPath names them; only those still there.
+  std::vector<KeptFile> backups;
   /// A rename failed and then a file could not be put back: some files of the set are in place,
   /// others are not. Every old file not back in its place is in `kept`.
   bool mixed = false;
-  std::vector<Kept> kept;
+  std::vector<KeptFile> kept;
 };
 
 /// A file below the installation directory, as ReadInstallFile found it.
@@ -104,13 +138,28 @@ class Platform {
   /// user need not be allowed to write in it.
   virtual Status OpenInstallDirToRead() = 0;
 
-  /// Applies `set` below the installation directory as one change, under an exclusive lock on
+  /// Renders the set to commit from the installation as it stands, called once the lock is
+  /// held; nothing stops the commit before anything is made.
+  using Renderer = std::function<std::optional<InstallSet>()>;
+
+  /// Applies a set below the installation directory as one change, under an exclusive lock on
   /// the directory (`waiting` is called once when another process holds it, before waiting for
-  /// it): makes the directories, stages every file beside its target, then replaces them all, or
-  /// none when anything failed (should a file then fail to be put back, see CommitResult::mixed).
-  /// Follows no symbolic link at a path it creates or replaces or creates something in. A file
-  /// whose bytes would not change is left alone. Needs OpenInstallDir first.
-  virtual CommitResult Commit(const InstallSet& set, const std::function<void()>& waiting) = 0;
+  /// it): renders the set with `render` under the lock, decides as Decide does, and carries the
+  /// decision out when it holds no failure: makes the directories, stages every file beside its
+  /// target, keeps each hand-edited file it replaces, then replaces them all, or none when
+  /// anything failed (should a file then fail to be put back, see CommitResult::mixed). Follows
+  /// no symbolic link at a path it creates or replaces or creates something in. A file whose
+  /// bytes would not change is left alone. Needs OpenInstallDir first.
+  virtual CommitResult Commit(const Renderer& render, const std::function<void()>& waiting) = 0;
+
+  /// Commit of a set rendered already: for a caller that reads nothing back under the lock.
+  CommitResult CommitSet(const InstallSet& set, const std::function<void()>& waiting) {
+    return Commit([&set] { return std::optional<InstallSet>(set); }, waiting);
+  }
+
+  /// What a commit of `set` would do to the installation as it stands, read without a lock and
+  /// without writing. Needs OpenInstallDir or OpenInstallDirToRead first.
+  virtual InstallDecision Decide(const InstallSet& set) = 0;
 
   /// Reads the regular file at `path` below the installation directory, following no link at
   /// any component. A link, a directory or anything else but a regular file is kFailed with the

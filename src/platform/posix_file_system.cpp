@@ -53,6 +53,7 @@ EntryStat FromStat(const struct stat& info, uid_t user) {
   stat.device = static_cast<uint64_t>(info.st_dev);
   stat.inode = static_cast<uint64_t>(info.st_ino);
   stat.mine = info.st_uid == user;
+  stat.owner = info.st_uid;
   stat.others_may_write = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
   stat.modified = static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
                   static_cast<uint64_t>(info.st_mtim.tv_nsec);
@@ -61,10 +62,8 @@ EntryStat FromStat(const struct stat& info, uid_t user) {
 
 // Owner and group; where the user may not give the file away (EPERM) or cannot name the owner
 // in this user namespace (EINVAL), the group alone when it is one of theirs; else as it is.
-FsError Chown(int fd, const char* name, uid_t user, gid_t group) {
-  auto change = [&](uid_t u, gid_t g) {
-    return name == nullptr ? fchown(fd, u, g) : fchownat(fd, name, u, g, AT_SYMLINK_NOFOLLOW);
-  };
+FsError Chown(int fd, uid_t user, gid_t group) {
+  auto change = [&](uid_t u, gid_t g) { return fchown(fd, u, g); };
   if (change(user, group) == 0) return FsError();
   if (errno != EPERM && errno != EINVAL) return Error(errno);
   if (change(static_cast<uid_t>(-1), group) == 0) return FsError();
@@ -202,6 +201,10 @@ FsError PosixFileSystem::Write(FsHandle file, std::string_view bytes) {
 
 FsError PosixFileSystem::Flush(FsHandle handle) { return Result(fsync(Fd(handle))); }
 
+std::vector<FsError> PosixFileSystem::FlushAll(const std::vector<FsHandle>& handles) {
+  return FlushConcurrently(handles, [this](FsHandle handle) { return Flush(handle); });
+}
+
 FsError PosixFileSystem::Close(FsHandle handle) { return Result(close(Fd(handle))); }
 
 FsError PosixFileSystem::CopyMetadata(FsHandle from, FsHandle to) {
@@ -209,17 +212,22 @@ FsError PosixFileSystem::CopyMetadata(FsHandle from, FsHandle to) {
   if (fstat(Fd(from), &old) != 0) return Error(errno);
   // Owner first, where the user may set it; then the permission bits without set-user-ID,
   // set-group-ID or sticky; then the extended attributes, whose ACL governs the group bits.
-  if (FsError error = Chown(Fd(to), nullptr, old.st_uid, old.st_gid); !error.ok()) return error;
+  if (FsError error = Chown(Fd(to), old.st_uid, old.st_gid); !error.ok()) return error;
   if (fchmod(Fd(to), old.st_mode & 0777) != 0) return Error(errno);
   CopyExtendedAttributes(Fd(from), Fd(to));
   return FsError();
 }
 
-FsError PosixFileSystem::SetOwner(FsHandle model, FsHandle handle, const std::string& name) {
+FsError PosixFileSystem::SetOwner(FsHandle model, FsHandle handle) {
   struct stat owner;
   if (fstat(Fd(model), &owner) != 0) return Error(errno);
   if (owner.st_uid == user_ && owner.st_gid == group_) return FsError();
-  return Chown(Fd(handle), name.empty() ? nullptr : name.c_str(), owner.st_uid, owner.st_gid);
+  return Chown(Fd(handle), owner.st_uid, owner.st_gid);
+}
+
+bool PosixFileSystem::GivesEntriesAway(FsHandle model) {
+  struct stat owner;
+  return user_ == 0 && fstat(Fd(model), &owner) == 0 && owner.st_uid != user_;
 }
 
 FsError PosixFileSystem::Rename(FsHandle dir, const std::string& from, const std::string& to) {
@@ -279,7 +287,7 @@ FsError PosixFileSystem::Lock(FsHandle dir, bool wait, FsHandle* lock) {
     if (made) {
       // Like any entry it makes, the lock file belongs to whoever owns the installation, so
       // that their own runs can take it after one of root's.
-      SetOwner(dir, fd, "");
+      SetOwner(dir, fd);
     }
     struct flock request = {};
     request.l_type = F_WRLCK;

@@ -22,9 +22,11 @@ class PosixFileSystem : public FileSystem {
   FsError MakeFile(FsHandle dir, const std::string& name, bool shared, FsHandle* file) override;
   FsError Write(FsHandle file, std::string_view bytes) override;
   FsError Flush(FsHandle handle) override;
+  std::vector<FsError> FlushAll(const std::vector<FsHandle>& handles) override;
   FsError Close(FsHandle handle) override;
   FsError CopyMetadata(FsHandle from, FsHandle to) override;
-  FsError SetOwner(FsHandle model, FsHandle handle, const std::string& name) override;
+  FsError SetOwner(FsHandle model, FsHandle handle) override;
+  bool GivesEntriesAway(FsHandle model) override;
   FsError Rename(FsHandle dir, const std::string& from, const std::string& to) override;
   FsError Link(FsHandle dir, const std::string& from, const std::string& to) override;
   FsError Unlink(FsHandle dir, const std::string& name) override;

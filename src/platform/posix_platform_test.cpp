@@ -73,7 +73,7 @@ class PosixPlatformTest : public testing::Test {
     PosixPlatform platform;
     Status opened = platform.OpenInstallDir();
     if (!opened.ok()) return opened.ToString();
-    CommitResult result = platform.Commit(set, [] {});
+    CommitResult result = platform.CommitSet(set, [] {});
     std::string texts;
     for (const Status& failure : result.failures) texts += failure.ToString() + "\n";
     if (result_out != nullptr) *result_out = result;
@@ -133,7 +133,7 @@ TEST_F(PosixPlatformTest, MakesTheWholeSetAndLeavesNoTemporaryFile) {
   ASSERT_EQ("", Commit(shorter, &result));
   EXPECT_EQ("c", Read("zarnagent.cfg"));
   EXPECT_EQ("t", Read("workorder/test2.wo"));
-  EXPECT_EQ((std::vector<std::string>{"zarnagent.cfg.bak"}), result.backups);
+  EXPECT_EQ((std::vector<std::string>{"zarnagent.cfg.bak"}), KeptNames(result.backups));
   EXPECT_EQ("config\r\n", Read("zarnagent.cfg.bak"));
   EXPECT_EQ((std::vector<std::string>{"test1.wo", "test2.wo"}), Names("workorder"));
 }
@@ -208,7 +208,7 @@ TEST_F(PosixPlatformTest, LeavesUnchangedFilesAloneAndKeepsABackupOnlyOfAChanged
   ASSERT_EQ(0, chmod("zarnagent.cfg", 0600));
   Put("zarnagent.cfg.bak", "an older backup");
   ASSERT_EQ("", Commit(SmallSet(), &result));
-  EXPECT_EQ((std::vector<std::string>{"zarnagent.cfg.bak.1"}), result.backups);
+  EXPECT_EQ((std::vector<std::string>{"zarnagent.cfg.bak.1"}), KeptNames(result.backups));
   EXPECT_EQ("config\r\n", Read("zarnagent.cfg"));
   EXPECT_EQ("an older backup", Read("zarnagent.cfg.bak"));
   EXPECT_EQ("edited by hand\r\n", Read("zarnagent.cfg.bak.1"));
@@ -420,7 +420,7 @@ TEST_F(PosixPlatformTest, WaitsForTheLockOfAnotherRun) {
   close(ready[1]);
   PosixPlatform platform;
   ASSERT_TRUE(platform.OpenInstallDir().ok());
-  CommitResult result = platform.Commit(SmallSet(), [&] { ++waited; });
+  CommitResult result = platform.CommitSet(SmallSet(), [&] { ++waited; });
   waitpid(holder, nullptr, 0);
   EXPECT_TRUE(result.failures.empty());
   EXPECT_EQ(1, waited);
@@ -436,7 +436,7 @@ TEST_F(PosixPlatformTest, AReaderCannotTakeTheLock) {
   int waited = 0;
   PosixPlatform platform;
   ASSERT_TRUE(platform.OpenInstallDir().ok());
-  CommitResult result = platform.Commit(SmallSet(), [&] { ++waited; });
+  CommitResult result = platform.CommitSet(SmallSet(), [&] { ++waited; });
   EXPECT_TRUE(result.failures.empty());
   EXPECT_EQ(0, waited);
   close(dir);

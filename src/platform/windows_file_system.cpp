@@ -308,6 +308,10 @@ FsError WindowsFileSystem::Flush(FsHandle handle) {
   return FlushFileBuffers(Of(handle).handle) ? FsError() : LastError();
 }
 
+std::vector<FsError> WindowsFileSystem::FlushAll(const std::vector<FsHandle>& handles) {
+  return FlushConcurrently(handles, [this](FsHandle handle) { return Flush(handle); });
+}
+
 FsError WindowsFileSystem::Close(FsHandle handle) {
   Opened* opened = &Of(handle);
   const bool closed = CloseHandle(opened->handle);
@@ -321,7 +325,7 @@ FsError WindowsFileSystem::CopyMetadata(FsHandle, FsHandle) {
   return FsError();
 }
 
-FsError WindowsFileSystem::SetOwner(FsHandle, FsHandle, const std::string&) {
+FsError WindowsFileSystem::SetOwner(FsHandle, FsHandle) {
   // New entries take the owner and access rights the system gives them in their directory.
   return FsError();
 }

@@ -93,7 +93,7 @@ class WindowsPlatformTest : public testing::Test {
   }
 
   CommitResult Commit(const InstallSet& set) {
-    return platform_->Commit(set, [this] { ++waits_; });
+    return platform_->CommitSet(set, [this] { ++waits_; });
   }
 
   // Makes a symbolic link, or skips the test where this system does not let us. Wine makes no
@@ -192,7 +192,7 @@ TEST_F(WindowsPlatformTest, AChangedFileThatKeepsABackupOverwritesNoBackup) {
   WriteAll(dir_ / "zarnagent.cfg.bak", "older\r\n");
   CommitResult result = Commit(SmallSet());
   ASSERT_TRUE(result.failures.empty()) << result.failures[0].ToString();
-  EXPECT_EQ(std::vector<std::string>{"zarnagent.cfg.bak.1"}, result.backups);
+  EXPECT_EQ(std::vector<std::string>{"zarnagent.cfg.bak.1"}, KeptNames(result.backups));
   EXPECT_EQ("older\r\n", ReadAll(dir_ / "zarnagent.cfg.bak"));
   EXPECT_EQ(kOld, ReadAll(dir_ / "zarnagent.cfg.bak.1"));
   EXPECT_EQ("config\r\n", ReadAll(dir_ / "zarnagent.cfg"));
@@ -207,7 +207,7 @@ TEST_F(WindowsPlatformTest, AChangedFileThatKeepsABackupOverwritesNoBackup) {
   WriteAll(dir_ / "zarnagent.cfg", kOld + "edited\r\n");
   result = Commit(SmallSet());
   ASSERT_TRUE(result.failures.empty()) << result.failures[0].ToString();
-  EXPECT_EQ(std::vector<std::string>{"zarnagent.cfg.bak.3"}, result.backups);
+  EXPECT_EQ(std::vector<std::string>{"zarnagent.cfg.bak.3"}, KeptNames(result.backups));
   EXPECT_EQ(kOld + "edited\r\n", ReadAll(dir_ / "zarnagent.cfg.bak.3"));
   EXPECT_TRUE(fs::is_directory(dir_ / "zarnagent.cfg.bak.2"));
 }
