@@ -369,9 +369,10 @@ void Committer::CarryOut(const InstallSet& set, const InstallDecision& decision,
   // Every file written first and flushed after, so that the file system commits them together.
   const bool replaced = result.failures.empty() && FlushStaged() && ReplaceAll();
   for (const Staged& file : staged_) {
-    // Those kept: every backup of a complete commit, else only those added before a put-back
-    // failed.
-    if (file.backed_up && (replaced || result.mixed)) {
+    // Those kept: every backup of a complete commit (added, or one that held the old bytes
+    // already), else only those added before a put-back failed.
+    const bool kept = file.backed_up || (!file.backup_name.empty() && !file.make_backup);
+    if (replaced ? kept : result.mixed && file.backed_up) {
       result.backups.push_back({Platform::DisplayPath(file.path),
                                 Platform::DisplayPath(Sibling(file.path, file.backup_name))});
     }

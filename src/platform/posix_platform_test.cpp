@@ -466,7 +466,8 @@ TEST_F(PosixPlatformTest, RefusesADirectoryTheUserMayNotWrite) {
     return platform.OpenInstallDir().ToString();
   });
   chmod(".", 0755);
-  EXPECT_EQ("cannot write in the current directory: Permission denied", result);
+  // Named by its path, not as "the current directory".
+  EXPECT_EQ("cannot write in '" + fs::current_path().string() + "': Permission denied", result);
 }
 
 }  // namespace
