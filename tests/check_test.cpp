@@ -267,7 +267,8 @@ TEST(Check, AReaderWhoMayNotWriteCanCheckAndShowAnswers) {
   options.input = kStandardAnswerFile;
   RunResult run = RunProgram(base.path(), options);
   EXPECT_EQ(2, run.status);
-  EXPECT_EQ("zarn-setup: cannot write in the current directory: Permission denied\n", run.err);
+  EXPECT_EQ("zarn-setup: cannot write in '" + fs::canonical(base.path() / "agent").string() + "': Permission denied\n",
+            run.err);
 }
 
 }  // namespace

@@ -242,8 +242,9 @@ TEST_F(Commit, AClosedTranscriptDoesNotChangeTheOutcome) {
   EXPECT_EQ(Reference(StandardAnswers()), Outputs(dir.path()));
 }
 
-// Each staged file is flushed once, and each directory that files are renamed into: on a first
-// run, the thirteen files, the installation directory and "workorder".
+// Each staged file is flushed once, and each directory in which an entry was made or renamed:
+// on a first run, the thirteen files, the installation directory, "inbox", "outbox" and
+// "workorder". The flushes run on threads of their own, so a call may be traced in two halves.
 TEST_F(Commit, FlushesEachFileAndEachChangedDirectoryOnce) {
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
   TempDir dir;
@@ -260,11 +261,18 @@ TEST_F(Commit, FlushesEachFileAndEachChangedDirectoryOnce) {
   std::istringstream lines(ReadFile(trace));
   int flushes = 0;
   for (std::string line; std::getline(lines, line);) {
-    if (line.find(" = ") == std::string::npos) continue;  // Not a call: an exit.
+    // Not a call (an exit), or the second half of one.
+    if (line.find(" = ") == std::string::npos || line.find("resumed>") != std::string::npos) {
+      continue;
+    }
     EXPECT_NE(std::string::npos, line.find(" fsync(")) << line;
     ++flushes;
   }
-  EXPECT_EQ(13 + 2, flushes);
+  std::istringstream again(ReadFile(trace));
+  for (std::string line; std::getline(again, line);) {
+    if (line.find("<unfinished ...>") != std::string::npos) ++flushes;
+  }
+  EXPECT_EQ(13 + 4, flushes);
 }
 
 // Run by root in a directory of the agent's account, every new directory and file is the

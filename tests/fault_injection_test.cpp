@@ -255,7 +255,8 @@ TEST(FaultInjection, ADirectoryTheUserMayNotWriteIsSaidBeforeAnyQuestion) {
   }
   EXPECT_EQ(2, run.status);
   EXPECT_EQ("\nInstalling in - " + dir.path().string() + "\n", run.out);
-  EXPECT_EQ("zarn-setup: cannot write in the current directory: Permission denied\n", run.err);
+  EXPECT_EQ("zarn-setup: cannot write in '" + fs::canonical(dir.path()).string() + "': Permission denied\n",
+            run.err);
   EXPECT_TRUE(ListTree(dir.path()).empty());
 }
 

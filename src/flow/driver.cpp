@@ -189,7 +189,6 @@ int Commit(Console& console, Platform& platform, const InstallAnswers& given,
   CommitResult result = platform.Commit(
       [&]() -> std::optional<InstallSet> {
         rendering = Render(platform, given, settings);
-        console.PrintError(rendering.warnings);
         report.answers = ReportAnswers(rendering.answers);
         saved = SaveAnswers(console, settings, rendering.answers);
         if (!saved) return std::nullopt;
@@ -197,11 +196,15 @@ int Commit(Console& console, Platform& platform, const InstallAnswers& given,
       },
       [&console] { console.PrintError(kWaiting); });
   if (!saved) return kExitIncomplete;
+  // What stands for a kept value that could not be read back, said where it was written.
+  report.changed = AnyChange(result.actions);
+  if (report.changed || (result.decided && result.failures.empty())) {
+    console.PrintError(rendering.warnings);
+  }
   const InstallSet& set = rendering.set;
   const InstallAnswers& answers = rendering.answers;
   if (result.decided) ReportEntries(set, result.actions, report);
   ReportBackups(result.backups, report);
-  report.changed = AnyChange(result.actions);
   for (const KeptFile& backup : result.backups) {
     console.Print("\nThe " + backup.file + " it replaced held other lines; it is kept as " +
                   backup.kept_as + "\n");
@@ -266,9 +269,9 @@ int DryRun(Console& console, Platform& platform, const InstallAnswers& given,
       decision = platform.Decide(rendering.set);
     });
   }
-  console.PrintError(rendering.warnings);
   report.answers = ReportAnswers(rendering.answers);
   if (!SaveAnswers(console, settings, rendering.answers)) return kExitIncomplete;
+  if (decision.failures.empty()) console.PrintError(rendering.warnings);
   const InstallSet& set = rendering.set;
   for (const InstallDecision::Failure& failure : decision.failures) {
     console.PrintError("zarn-setup: " + failure.status.ToString() + "\n");

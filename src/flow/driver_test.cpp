@@ -81,8 +81,7 @@ TEST(RunSetup, ADirectoryThatCannotBeWrittenIsSaidBeforeAnyQuestion) {
   platform.open_error = EACCES;
   EXPECT_EQ(kExitIncomplete, RunSetup(console, platform));
   EXPECT_EQ("\nInstalling in - /agent\n", console.output());
-  EXPECT_EQ("zarn-setup: cannot write in the current directory: Permission denied\n",
-            console.errors());
+  EXPECT_EQ("zarn-setup: cannot write in '/agent': Permission denied\n", console.errors());
   EXPECT_EQ(kAnswers, console.unread());
   EXPECT_EQ(0, platform.commits);
 }
@@ -96,14 +95,7 @@ TEST(RunSetup, ReportsEveryFailureAndReplacesNothing) {
   platform.Fail(Native("workorder/tovak.wo"), EROFS);
   EXPECT_EQ(kExitIncomplete, RunSetup(console, platform));
   EXPECT_EQ(Operations(), platform.operations);
-  // "old" holds none of the values a rerun keeps: each is said, as the placeholder replaces it.
   EXPECT_EQ(
-      "zarn-setup: zarnagent.cfg:0: test-server-url: Not found: the lines that hold it are "
-      "changed or missing; the placeholder is written instead\n"
-      "zarn-setup: zarnagent.cfg:0: partner-url: Not found: the lines that hold it are changed "
-      "or missing; the placeholder is written instead\n"
-      "zarn-setup: zarnagent.cfg:0: partner-certificate-file: Not found: the lines that hold it "
-      "are changed or missing; the placeholder is written instead\n"
       "zarn-setup: cannot write 'zarnagent.cfg': Permission denied\n" +
           Native("zarn-setup: cannot create directory 'inbox/ACME01': No space left on device\n"
                  "zarn-setup: cannot write 'workorder/tovak.wo': Read-only file system\n"),

@@ -10,13 +10,13 @@ Status FakePlatform::CurrentDir(std::string* dir, size_t max_length) {
 }
 
 Status FakePlatform::OpenInstallDir() {
-  if (open_error != 0) return Status::IoError("cannot write in the current directory", open_error);
+  if (open_error != 0) return Status::IoError("cannot write in '" + current_dir + "'", open_error);
   return Status::Ok();
 }
 
 Status FakePlatform::OpenInstallDirToRead() {
   if (open_error != 0 && !may_only_read) {
-    return Status::IoError("cannot read the current directory", open_error);
+    return Status::IoError("cannot read '" + current_dir + "'", open_error);
   }
   return Status::Ok();
 }
