@@ -77,13 +77,15 @@ int Run(Console& console, Platform& platform, const CommandLine& command_line, R
   // a faulty one leaves even the directory unmade.
   AnswerFile given;
   if (command_line.answersFile) {
-    if (std::optional<int> status = LoadAnswerFile(console, *command_line.answersFile, &given)) {
+    if (std::optional<int> status =
+            LoadAnswerFile(console, *command_line.answersFile, &given, report)) {
       return *status;
     }
   }
   RunSettings settings;
   settings.dryRun = command_line.dryRun;
   settings.diff = command_line.diff;
+  settings.applyCommand = command_line.applyCommand;
   if (command_line.saveAnswers) {
     // Named from where the program was started, as the answer file is.
     std::error_code error;
@@ -157,6 +159,10 @@ int main(int argc, char** argv) {
   ReportingConsole reporting(console);
   RunReport report;
   report.status = Run(reporting, platform, command_line, &report);
+  if (command_line.refusedAnswer) {
+    report.problems.push_back({std::nullopt, std::nullopt, command_line.refusedAnswer->key,
+                               command_line.refusedAnswer->what});
+  }
   report.errors = reporting.errors();
   console.Print(JsonReport(report));
   return WithOutputWritten(console, command_line, report.status);

@@ -196,12 +196,13 @@ TEST(Check, DiffShowsAHandEdit) {
   RunResult run = Check(base.path(), {"--diff"});
   EXPECT_EQ(3, run.status);
   EXPECT_NE(std::string::npos,
-            run.out.find(AsPrinted("\n--- zarnagent.cfg\n+++ zarnagent.cfg\n@@ -7,7 +7,7 @@\n"
-                                   " <command>set -opworkorder -oswo</command>\n"
-                                   " <command>set -pppki</command>\n"
-                                   " <command>set -rpreceipt</command>\n"
-                                   "-<command>set -tr900s</command>\n"
-                                   "+<command>set -tr300s</command>\n")))
+            run.out.find(AsPrinted(
+                "\n--- zarnagent.cfg\tinstalled\n+++ zarnagent.cfg\tnew\n@@ -7,7 +7,7 @@\n"
+                " <command>set -opworkorder -oswo</command>\n"
+                " <command>set -pppki</command>\n"
+                " <command>set -rpreceipt</command>\n"
+                "-<command>set -tr900s</command>\n"
+                "+<command>set -tr300s</command>\n")))
       << run.out;
 }
 

@@ -8,6 +8,7 @@
 
 #include "answers.h"
 #include "program_runner.h"
+#include "report_schema.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -25,15 +26,26 @@ const std::string kStandardFile =
     "city = Dallas\n"
     "organization = Acme\n";
 
-const char* const kKeys[] = {"directory", "status",   "changed", "files",      "directories",
-                             "backup",    "findings", "answers", "next_steps", "errors"};
-
-// Standard output as the one JSON object it must be, and nothing after it but a line feed.
+// Standard output as the one JSON object it must be, and nothing after it but a line feed, of
+// the shape its schema describes (held against it wherever the validator is installed), and of
+// this version.
 json Report(const RunResult& run) {
   EXPECT_TRUE(run.out.ends_with(AsPrinted("}\n"))) << run.out;
   json report = json::parse(run.out);  // Throws on anything but exactly one JSON value.
   EXPECT_TRUE(report.is_object());
-  for (const char* key : kKeys) EXPECT_TRUE(report.contains(key)) << key;
+  if (HaveSchemaValidator()) {
+    EXPECT_EQ("", SchemaViolations(run.out)) << run.out;
+  } else {
+    // Its keys at least, every one the schema has and no other.
+    static const json schema =
+        json::parse(ReadFile(fs::path(ZARN_SOURCE_DIR) / "doc" / "zarn-setup-report.schema.json"));
+    for (const json& key : schema["required"]) EXPECT_TRUE(report.contains(key)) << key;
+    for (const auto& [key, value] : report.items()) {
+      EXPECT_TRUE(schema["properties"].contains(key)) << key;
+    }
+  }
+  EXPECT_EQ("1.0", report["format_version"]);
+  EXPECT_EQ(ZARN_SETUP_VERSION, report["program_version"]);
   EXPECT_EQ(run.status, report["status"]);
   return report;
 }
@@ -191,7 +203,8 @@ TEST(JsonReport, DiffsOfTheFilesThatWouldChange) {
     if (!file.contains("diff")) continue;
     ++diffs;
     const std::string diff = file["diff"];
-    EXPECT_EQ(0u, diff.rfind("--- " + path + "\n+++ " + path + "\n@@ -", 0)) << diff;
+    EXPECT_EQ(0u, diff.rfind("--- " + path + "\tinstalled\n+++ " + path + "\tnew\n@@ -", 0))
+        << diff;
     EXPECT_NE(std::string::npos, diff.find("L=Dallas;")) << diff;
     EXPECT_NE(std::string::npos, diff.find("L=Austin;")) << diff;
   }
@@ -238,6 +251,9 @@ TEST(JsonReport, CheckAndShowAnswers) {
   EXPECT_EQ(9u, report["answers"].size());
   EXPECT_EQ(json::array(), report["findings"]);
   EXPECT_EQ(json::array({"workorder/tovak.wo:0: file: Missing"}), report["errors"]);
+  EXPECT_EQ(json::parse(R"([{"file": "workorder/tovak.wo", "line": null, "key": "file",
+                             "message": "Missing"}])"),
+            report["problems"]);
 
   options.args = {"--check", "--json", "-C", "nowhere"};
   RunResult none = RunProgram(base.path(), options);
@@ -288,6 +304,95 @@ TEST(JsonReport, FailuresCarryTheirErrors) {
     json usage = Report(run);
     EXPECT_EQ(json::array({row.error}), usage["errors"]) << testing::PrintToString(row.args);
     EXPECT_EQ(AsPrinted(row.error + "\n"), run.err);
+  }
+}
+
+// Each refused answer and each value of the installation that cannot be read back is a problem:
+// the file and line it stands at, its key and what is wrong, null where one does not apply.
+TEST(JsonReport, ProblemsSayWhereAndWhichKey) {
+  TempDir base;
+  const std::string faulty =
+      "as2-name = ACME01\ncity = New York\ncolour = blue\ncity = Dallas\nnonsense\n";
+  const json in_file = Report(RunJson(base.path(), faulty));
+  ASSERT_EQ(11u, in_file["problems"].size()) << in_file;
+  EXPECT_EQ(in_file["errors"].size(), in_file["problems"].size());
+  EXPECT_EQ(json::parse(R"([
+      {"file": "site.txt", "line": 2, "key": "city", "message": "Spaces are not allowed"},
+      {"file": "site.txt", "line": 3, "key": "colour", "message": "Unknown key"},
+      {"file": "site.txt", "line": 4, "key": "city",
+       "message": "Given again; first given on line 2"},
+      {"file": "site.txt", "line": 5, "key": null, "message": "Not a \"key = value\" line"},
+      {"file": "site.txt", "line": 5, "key": "external-address",
+       "message": "Missing: add a line \"external-address = ...\""}])"),
+            json(std::vector<json>(in_file["problems"].begin(), in_file["problems"].begin() + 5)));
+
+  // Standard input is no file; the command line has neither file nor line.
+  RunOptions options;
+  options.args = {"--json", "--answers", "-"};
+  options.input = faulty;
+  const json on_input = Report(RunProgram(base.path(), options));
+  EXPECT_EQ(nullptr, on_input["problems"][0]["file"]);
+  EXPECT_EQ(2, on_input["problems"][0]["line"]);
+  options.args = {"--json", "--answers", "-", "--partner-url", "ftp://rararar.example/"};
+  EXPECT_EQ(json::parse(R"([{"file": null, "line": null, "key": "partner-url",
+                             "message": "Only an http:// or https:// URL is allowed"}])"),
+            Report(RunProgram(base.path(), options))["problems"]);
+
+  // A value of the installation that cannot be read back: --check stops at it, a run writes
+  // the placeholder in its place and says so.
+  ASSERT_EQ(0, RunJson(base.path(), kStandardFile).status);
+  const fs::path config = base.path() / "agent" / "zarnagent.cfg";
+  std::string edited = ReadFile(config);
+  edited.replace(edited.find("http://192.0.2.10:4080/"), 23, "http://bad_host/");
+  WriteFile(config, edited);
+  const json unreadable = json::parse(R"([{"file": "zarnagent.cfg", "line": 13,
+      "key": "test-server-url", "message":
+      "Only a host name or an IP address, then \":\" and a port if any, may follow the scheme"}])");
+  options.args = {"--json", "--check", "-C", "agent"};
+  const json check = Report(RunProgram(base.path(), options));
+  EXPECT_EQ(65, check["status"]);
+  EXPECT_EQ(unreadable, check["problems"]);
+  const json rerun = Report(RunJson(base.path(), kStandardFile));
+  EXPECT_EQ(0, rerun["status"]);
+  EXPECT_EQ(unreadable, rerun["problems"]);
+}
+
+// The schema is strict: a key it does not describe, a key missing, a kind, action or answer
+// it does not know, and a version of another shape are each refused.
+TEST(JsonReport, TheSchemaRefusesWhatItDoesNotDescribe) {
+  SKIP_WITHOUT_SCHEMA_VALIDATOR();
+  TempDir base;
+  ASSERT_EQ(0, RunJson(base.path(), kStandardFile).status);
+  const fs::path config = base.path() / "agent" / "zarnagent.cfg";
+  WriteFile(config, ReadFile(config) + "<command>set -tr600s</command>\r\n");
+  RunOptions options;
+  options.args = {"--json", "--check", "--diff", "-C", "agent"};
+  const json report = Report(RunProgram(base.path(), options));
+  ASSERT_TRUE(report["files"][0].contains("diff")) << report;
+  static const struct {
+    const char* what;
+    void (*change)(json&);
+  } kRows[] = {
+      {"a key added", [](json& r) { r["certainty"] = 1; }},
+      {"a key of a file added", [](json& r) { r["files"][0]["mode"] = "0644"; }},
+      {"a key of a finding missing", [](json& r) { r["findings"][0].erase("path"); }},
+      {"a key missing", [](json& r) { r.erase("problems"); }},
+      {"a kind unknown", [](json& r) { r["findings"][0]["kind"] = "stale"; }},
+      {"an action unknown", [](json& r) { r["files"][0]["action"] = "delete"; }},
+      {"an answer unknown", [](json& r) { r["answers"]["colour"] = "blue"; }},
+      {"another major version", [](json& r) { r["format_version"] = "2.0"; }},
+      {"a line that is text",
+       [](json& r) {
+         r["problems"].push_back(
+             {{"file", nullptr}, {"line", "3"}, {"key", nullptr}, {"message", "x"}});
+       }},
+  };
+  for (const auto& row : kRows) {
+    json changed = report;
+    row.change(changed);
+    const std::string violations = SchemaViolations(changed.dump());
+    EXPECT_NE("", violations) << row.what;
+    EXPECT_FALSE(violations.starts_with("the validator failed")) << violations;
   }
 }
 

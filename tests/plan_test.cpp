@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "answers.h"
 #include "program_runner.h"
@@ -93,7 +94,8 @@ TEST(DryRun, AfterARunWithTheSameAnswersNothingWouldChange) {
   RunResult dry = RunAnswered(base.path(), kStandardAnswerFile, {"-n"});
   EXPECT_EQ(0, dry.status) << dry.err;
   EXPECT_TRUE(
-      dry.out.ends_with(AsPrinted(kDryRun + "Files and directories: nothing would change\n")))
+      dry.out.ends_with(AsPrinted(kDryRun + "Files and directories: nothing would change\n"
+                                            "Plan: 0 to create, 0 to replace, 25 unchanged.\n")))
       << dry.out;
   EXPECT_EQ(before, Snapshot(base.path() / "agent"));
 
@@ -101,7 +103,8 @@ TEST(DryRun, AfterARunWithTheSameAnswersNothingWouldChange) {
   EXPECT_EQ(0, again.status) << again.err;
   EXPECT_NE(std::string::npos,
             again.out.find(AsPrinted(" **** Configuration Complete **** \n\n"
-                                     "Files and directories: nothing changed\n\nNext steps:\n")))
+                                     "Files and directories: nothing changed\n"
+                                     "0 created, 0 replaced, 25 unchanged.\n\nNext steps:\n")))
       << again.out;
 }
 
@@ -149,8 +152,8 @@ TEST(DryRun, OneAnswerChangedNamesExactlyTheFilesItTouches) {
     EXPECT_EQ(new_dirs, Listed(dry.out, "would create")) << dry.out;
     // One diff for each, its lines without their CR.
     for (const std::string& file : differing) {
-      EXPECT_NE(std::string::npos,
-                dry.out.find(AsPrinted("\n--- " + file + "\n+++ " + file + "\n@@ -")))
+      EXPECT_NE(std::string::npos, dry.out.find(AsPrinted("\n--- " + file + "\tinstalled\n+++ " +
+                                                          file + "\tnew\n@@ -")))
           << file;
     }
     size_t diffs = 0;
@@ -180,6 +183,96 @@ TEST(DryRun, OneAnswerChangedNamesExactlyTheFilesItTouches) {
     std::sort(replaced.begin(), replaced.end());
     EXPECT_EQ(differing, replaced) << run.out;
     EXPECT_EQ(new_dirs, Listed(run.out, "created")) << run.out;
+  }
+}
+
+// The list ends with its totals: a dry run's plan, with the command that carries it out when
+// it would change anything, and a run's account of what it did.
+TEST(DryRun, EndsWithThePlanAndARunWithWhatItDid) {
+  static const struct {
+    const char* what;
+    std::string answers;
+    std::string plan;  // What the dry run ends with.
+    std::string done;  // What the run that follows ends its list with.
+  } kRows[] = {
+      {"a fresh install", kStandardAnswerFile,
+       "Plan: 25 to create, 0 to replace, 0 unchanged.\n"
+       "To apply it, run the same command without --dry-run:\n"
+       "  zarn-setup --answers answers.txt -C agent\n",
+       "25 created, 0 replaced, 0 unchanged.\n"},
+      {"one port changed", WithAnswer("external-address", "203.0.113.5:4090"),
+       "Plan: 0 to create, 2 to replace, 23 unchanged.\n"
+       "To apply it, run the same command without --dry-run:\n"
+       "  zarn-setup --answers answers.txt -C agent\n",
+       "0 created, 2 replaced, 23 unchanged.\n"},
+      {"a rerun", WithAnswer("external-address", "203.0.113.5:4090"),
+       "Files and directories: nothing would change\n"
+       "Plan: 0 to create, 0 to replace, 25 unchanged.\n",
+       "0 created, 0 replaced, 25 unchanged.\n"},
+  };
+  TempDir base;
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.what);
+    RunResult dry = RunAnswered(base.path(), row.answers, {"--dry-run"});
+    EXPECT_TRUE(dry.out.ends_with(AsPrinted(row.plan))) << dry.out;
+    RunResult run = RunAnswered(base.path(), row.answers);
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find(AsPrinted(row.done + "\nNext steps:\n"))) << run.out;
+  }
+}
+
+// The diffs are patches: patch reads their headers, creates the files a fresh install would,
+// and turns the files as installed into what the run writes (their CRs left out on both sides,
+// as the diffs show the lines).
+TEST(DryRun, DiffsArePatches) {
+  if (std::system("patch --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "patch is not installed";
+  auto without_cr = [](std::string text) {
+    std::erase(text, '\r');
+    return text;
+  };
+  // Applies the diffs that end `out` in `dir`; patch's output.
+  auto patch = [&without_cr](const fs::path& dir, const std::string& out) {
+    const size_t first = out.find("\n--- ");
+    EXPECT_NE(std::string::npos, first) << out;
+    const fs::path diffs = dir.parent_path() / "diffs.txt";
+    WriteFile(diffs, without_cr(out.substr(first + 1)));
+    const fs::path said = dir.parent_path() / "said.txt";
+    fs::create_directories(dir);
+    EXPECT_EQ(0, std::system(("patch -p0 -d '" + dir.string() + "' < '" + diffs.string() + "' > '" +
+                              said.string() + "' 2>&1")
+                                 .c_str()))
+        << ReadFile(said);
+    return ReadFile(said);
+  };
+  TempDir base;
+  RunResult fresh = RunAnswered(base.path(), kStandardAnswerFile, {"-n", "--diff"});
+  ASSERT_EQ(3, fresh.status) << fresh.err;
+  EXPECT_NE(std::string::npos,
+            fresh.out.find(AsPrinted("\n--- /dev/null\n+++ zarnagent.cfg\tnew\n@@ -0,0 +1,")))
+      << fresh.out;
+  TempDir patched;
+  const std::string created = patch(patched.path() / "agent", fresh.out);
+  EXPECT_TRUE(
+      created.starts_with("patching file zarnagent.cfg\npatching file "
+                          "SendToTovakServer.cfg\npatching file workorder/test1.wo\n"))
+      << created;
+
+  ASSERT_EQ(0, RunAnswered(base.path(), kStandardAnswerFile).status);
+  const fs::path agent = base.path() / "agent";
+  for (const std::string& entry : ListTree(agent)) {
+    if (entry.ends_with("/")) continue;
+    EXPECT_EQ(without_cr(ReadFile(agent / entry)), ReadFile(patched.path() / "agent" / entry))
+        << entry;
+  }
+  const std::string changed = WithAnswer("external-address", "203.0.113.5:4090");
+  RunResult dry = RunAnswered(base.path(), changed, {"-n", "--diff"});
+  ASSERT_EQ(3, dry.status) << dry.err;
+  EXPECT_EQ("patching file zarnagent.cfg\npatching file SendToTovakServer.cfg\n",
+            patch(patched.path() / "agent", dry.out));
+  ASSERT_EQ(0, RunAnswered(base.path(), changed).status);
+  for (const char* file : {"zarnagent.cfg", "SendToTovakServer.cfg"}) {
+    EXPECT_EQ(without_cr(ReadFile(agent / file)), ReadFile(patched.path() / "agent" / file))
+        << file;
   }
 }
 

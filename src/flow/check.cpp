@@ -85,6 +85,7 @@ Examination Examine(Platform& platform, const std::string& here, bool diff, RunR
   for (const ReadBackProblem& problem : read_back.problems) {
     if (problem.kind == ReadBackProblem::Kind::kValue && problem.file == kAgentConfigName) {
       found.error += FormatReadBackProblem(problem);
+      found.report.problems.push_back(ReportProblem(problem));
     }
   }
   if (!found.error.empty()) {
@@ -127,7 +128,7 @@ Examination Examine(Platform& platform, const std::string& here, bool diff, RunR
       findings.Add(path, kModified, "differs from what its answers give");
     }
     if (diff && plan.actions[i] == EntryAction::kReplace && plan.old_contents[i]) {
-      std::string file_diff = UnifiedDiff(path, *plan.old_contents[i], entry.contents);
+      std::string file_diff = InstallFileDiff(path, true, *plan.old_contents[i], entry.contents);
       diffs += "\n" + file_diff;
       report.entries[i].diff = std::move(file_diff);
     }
@@ -194,6 +195,7 @@ int CheckInstall(Console& console, Platform& platform, bool diff, RunReport* giv
   Examination found;
   ReadSteadily(console, platform, [&] { found = Examine(platform, here, diff, report); });
   if (found.status) {
+    report.problems = std::move(found.report.problems);
     console.PrintError(found.error);
     return *found.status;
   }

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "console/line_input.h"
@@ -9,6 +10,7 @@
 #include "interview/answer_rules.h"
 #include "interview/receiving_url_rule.h"
 #include "platform/help_alias.h"
+#include "platform/platform.h"
 
 const std::string_view kUsageText =
     "Usage: zarn-setup [OPTION]...\n"
@@ -200,7 +202,76 @@ std::optional<std::string> RefuseValue(int value_of, const std::string& value) {
   return std::nullopt;
 }
 
+// `word` as a shell takes it: as it is when it holds nothing a shell reads otherwise, else
+// quoted, in single quotes for a POSIX shell, double quotes for the Windows command line.
+std::string ShellWord(std::string_view word) {
+  constexpr bool kWindows = Platform::kSeparator == '\\';
+  const std::string_view plain = kWindows ? "@%+=:,./\\_-" : "@%+=:,./_-";
+  const bool quoted = word.empty() || std::any_of(word.begin(), word.end(), [plain](char c) {
+                        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                           (c >= '0' && c <= '9');
+                        return !alnum && plain.find(c) == std::string_view::npos;
+                      });
+  if (!quoted) return std::string(word);
+  const char quote = kWindows ? '"' : '\'';
+  std::string text(1, quote);
+  for (char c : word) {
+    if (c != quote) {
+      text += c;
+    } else {
+      text += kWindows ? "\\\"" : "'\\''";
+    }
+  }
+  return text + quote;
+}
+
 }  // namespace
+
+std::string CommandWithoutDryRun(std::span<const std::string_view> args) {
+  std::string command = "zarn-setup";
+  auto add = [&command](std::string_view word) { command += ' ' + ShellWord(word); };
+  bool options_ended = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (options_ended || arg.size() < 2 || arg[0] != '-') {
+      add(arg);
+    } else if (arg == "--") {
+      options_ended = true;
+      add(arg);
+    } else if (arg.starts_with("--")) {
+      // The option getopt_long took it for: the one it names whole, else the one it begins.
+      const size_t equals = arg.find('=');
+      const std::string_view name =
+          arg.substr(2, equals == std::string_view::npos ? arg.npos : equals - 2);
+      const option* taken = nullptr;
+      for (const option& known : kOptions) {
+        if (known.name == nullptr || !std::string_view(known.name).starts_with(name)) continue;
+        if (taken == nullptr || name == known.name) taken = &known;
+      }
+      if (taken != nullptr && (taken->val == kDryRun || taken->val == kDiff)) continue;
+      add(arg);
+      if (taken != nullptr && taken->has_arg == required_argument &&
+          equals == std::string_view::npos && i + 1 < args.size()) {
+        add(args[++i]);
+      }
+    } else {
+      // Short options run together: -n is left out; -C takes the rest of the word, or the next.
+      std::string cluster = "-";
+      bool value_next = false;
+      for (size_t c = 1; c < arg.size(); ++c) {
+        if (arg[c] == kDirectory) {
+          cluster += arg.substr(c);
+          value_next = c + 1 == arg.size();
+          break;
+        }
+        if (arg[c] != kDryRun) cluster += arg[c];
+      }
+      if (cluster != "-") add(cluster);
+      if (value_next && i + 1 < args.size()) add(args[++i]);
+    }
+  }
+  return command;
+}
 
 CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   // getopt_long wants a writable, C-style argument vector, and reorders it.
@@ -269,6 +340,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
       default: {
         std::string value = optarg;
         if (std::optional<std::string> why = RefuseValue(found, value)) {
+          // These three are answers, under the same names as in an answer file.
+          if (found == kTestServerUrl || found == kPartnerUrl || found == kPartnerCertificateFile) {
+            result.refusedAnswer = CommandLine::Refused{LongName(found).substr(2), *why};
+          }
           return fail(TryHelp(LongName(found) + ": " + *why));
         }
         switch (found) {
@@ -323,6 +398,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
         TryHelp("--json needs --answers, --check or --show-answers: the interview is a "
                 "dialogue"));
   }
+  if (result.dryRun) result.applyCommand = CommandWithoutDryRun(args);
   return result;
 }
 

@@ -29,7 +29,15 @@ struct CommandLine {
   std::optional<std::string> partnerCertificateFile;  // --partner-certificate-file, checked.
   std::optional<std::string> saveAnswers;             // --save-answers: where to.
   bool dryRun = false;                                // --dry-run, -n: plan, change nothing.
+  std::string applyCommand;  // With dryRun: CommandWithoutDryRun of the arguments.
   bool diff = false;  // --diff: with --dry-run or --check, show the changes.
+  /// The answer an option gave that its rule refused (a usage error): its answer-file key and
+  /// why.
+  struct Refused {
+    std::string key;
+    std::string what;
+  };
+  std::optional<Refused> refusedAnswer;
   /// --json: standard output is one JSON object. Also set for a usage error when the arguments
   /// ask for it, so that the error is reported in that form too.
   bool json = false;
@@ -43,6 +51,10 @@ struct CommandLine {
 /// so that no mistyped command line exits 0; otherwise the first of --help and --version wins
 /// over installing.
 CommandLine ParseCommandLine(std::span<const std::string_view> args);
+
+/// The command a shell takes for `args` (the program name left out) without --dry-run (-n) and
+/// --diff, beginning "zarn-setup": what carries out the plan of a dry run. `args` must parse.
+std::string CommandWithoutDryRun(std::span<const std::string_view> args);
 
 /// Prints the usage text, the version or the usage error and returns the exit status; returns
 /// nothing when the command line asks to install. It never reads input nor touches the disk.

@@ -214,3 +214,41 @@ TEST(AnswerWithoutInstalling, UsageTextFitsATerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+// The command a dry run names to carry out its plan: the words as given, but for the options of
+// the dry run, wherever getopt_long took them; a value that looks like one of them is a value.
+TEST(CommandWithoutDryRun, LeavesOutTheDryRunAndItsDiff) {
+  const bool windows = Platform::kSeparator == '\\';
+  static const struct {
+    std::vector<std::string_view> args;
+    std::string command;
+  } kRows[] = {
+      {{"--answers", "a.txt", "--dry-run"}, "zarn-setup --answers a.txt"},
+      {{"-n", "--diff", "-C", "agent", "--answers=-"}, "zarn-setup -C agent --answers=-"},
+      // Cut to a beginning, run together with other short options.
+      {{"--dry", "--dif", "-nCagent", "--ans", "a.txt"}, "zarn-setup -Cagent --ans a.txt"},
+      {{"-nC", "agent", "--answers", "a.txt"}, "zarn-setup -C agent --answers a.txt"},
+      // Values that look like the options left out.
+      {{"-C", "-n", "--answers", "--diff", "-n"}, "zarn-setup -C -n --answers --diff"},
+      {{"--directory=--dry-run", "-n", "--answers", "a.txt"},
+       "zarn-setup --directory=--dry-run --answers a.txt"},
+  };
+  for (const auto& row : kRows) {
+    ASSERT_EQ(Action::kRun, ParseCommandLine(row.args).action) << Shown(row.args);
+    EXPECT_EQ(row.command, CommandWithoutDryRun(row.args)) << Shown(row.args);
+    EXPECT_EQ(row.command, ParseCommandLine(row.args).applyCommand) << Shown(row.args);
+  }
+  // A word a shell would read otherwise is quoted as this system's shell quotes it.
+  const std::vector<std::string_view> quoted = {"-n", "--answers", "my answers.txt",
+                                                "--partner-url", "https://r.example/?a=1&b='2'"};
+  EXPECT_EQ(windows ? "zarn-setup --answers \"my answers.txt\" --partner-url "
+                      "\"https://r.example/?a=1&b='2'\""
+                    : "zarn-setup --answers 'my answers.txt' --partner-url "
+                      "'https://r.example/?a=1&b='\\''2'\\'''",
+            CommandWithoutDryRun(quoted));
+  EXPECT_EQ("", ParseCommandLine(std::vector<std::string_view>{"--answers", "a.txt"}).applyCommand);
+}
+
+}  // namespace

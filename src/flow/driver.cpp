@@ -51,12 +51,15 @@ constexpr std::string_view kNothingWouldChange = "Files and directories: nothing
 constexpr std::string_view kWouldFail =
     "Files and directories: a run would fail and replace nothing\n";
 
-// How the summary of a run names what it did to an entry, and how the plan of a dry run does.
+// How the summary of a run names what it did to an entry, and how the plan of a dry run does;
+// and the line of totals that ends the list.
 struct ActionWords {
   std::string_view create;
   std::string_view replace;
   std::string_view unchanged;
   size_t width;  // Of the column the words stand in.
+  // The totals: before the number created, replaced and unchanged, and after the last.
+  std::string_view totals[4];
 
   std::string_view For(EntryAction action) const {
     switch (action) {
@@ -70,8 +73,14 @@ struct ActionWords {
     return unchanged;
   }
 };
-constexpr ActionWords kDone = {"created", "replaced", "unchanged", 11};
-constexpr ActionWords kPlanned = {"would create", "would replace", "unchanged", 15};
+constexpr ActionWords kDone = {
+    "created", "replaced", "unchanged", 11, {"", " created, ", " replaced, ", " unchanged.\n"}};
+constexpr ActionWords kPlanned = {"would create",
+                                  "would replace",
+                                  "unchanged",
+                                  15,
+                                  {"Plan: ", " to create, ", " to replace, ", " unchanged.\n"}};
+constexpr std::string_view kApply = "To apply it, run the same command without --dry-run:\n  ";
 
 bool AnyChange(const std::vector<EntryAction>& actions) {
   for (EntryAction action : actions) {
@@ -80,20 +89,23 @@ bool AnyChange(const std::vector<EntryAction>& actions) {
   return false;
 }
 
-// One line for each entry of the set, what was (or would be) done to it; or `nothing` alone
-// when nothing changed.
+// One line for each entry of the set, what was (or would be) done to it, or `nothing` alone
+// when nothing changed; then the totals.
 std::string Summary(const InstallSet& set, const std::vector<EntryAction>& actions,
                     const ActionWords& words, std::string_view nothing) {
-  if (!AnyChange(actions)) return std::string(nothing);
+  size_t counts[3] = {0, 0, 0};  // Created, replaced, unchanged.
   std::string text(kEntriesHeading);
   for (size_t i = 0; i < set.entries.size(); ++i) {
+    ++counts[actions[i] == EntryAction::kCreate ? 0 : actions[i] == EntryAction::kReplace ? 1 : 2];
     const std::string_view word = words.For(actions[i]);
     text += "  " + std::string(word) + std::string(words.width - word.size(), ' ') +
             EntryPath(set.entries[i].path);
     if (set.entries[i].kind == InstallEntry::Kind::kDirectory) text += '/';
     text += '\n';
   }
-  return text;
+  if (!AnyChange(actions)) text = nothing;
+  for (size_t i = 0; i < 3; ++i) text += std::string(words.totals[i]) + std::to_string(counts[i]);
+  return text + std::string(words.totals[3]);
 }
 
 
@@ -109,6 +121,7 @@ struct Rendering {
   InstallSet set;
   // One a line, for standard error: each kept value that could not be read back.
   std::string warnings;
+  std::vector<RunReport::Problem> problems;  // The same, for the report.
 };
 
 bool Given(std::string_view key, const RunSettings& settings) {
@@ -145,6 +158,7 @@ Rendering Render(Platform& platform, InstallAnswers answers, const RunSettings& 
       std::string line = FormatReadBackProblem(said);
       line.pop_back();
       rendering.warnings += "zarn-setup: " + line + "; the placeholder is written instead\n";
+      rendering.problems.push_back(ReportProblem(said));
       break;
     }
   }
@@ -200,6 +214,7 @@ int Commit(Console& console, Platform& platform, const InstallAnswers& given,
   report.changed = AnyChange(result.actions);
   if (report.changed || (result.decided && result.failures.empty())) {
     console.PrintError(rendering.warnings);
+    report.problems = rendering.problems;
   }
   const InstallSet& set = rendering.set;
   const InstallAnswers& answers = rendering.answers;
@@ -271,7 +286,10 @@ int DryRun(Console& console, Platform& platform, const InstallAnswers& given,
   }
   report.answers = ReportAnswers(rendering.answers);
   if (!SaveAnswers(console, settings, rendering.answers)) return kExitIncomplete;
-  if (decision.failures.empty()) console.PrintError(rendering.warnings);
+  if (decision.failures.empty()) {
+    console.PrintError(rendering.warnings);
+    report.problems = rendering.problems;
+  }
   const InstallSet& set = rendering.set;
   for (const InstallDecision::Failure& failure : decision.failures) {
     console.PrintError("zarn-setup: " + failure.status.ToString() + "\n");
@@ -293,12 +311,14 @@ int DryRun(Console& console, Platform& platform, const InstallAnswers& given,
   console.Print(kDryRun);
   report.changed = AnyChange(decision.actions);
   console.Print(Summary(set, decision.actions, kPlanned, kNothingWouldChange));
+  if (report.changed) console.Print(std::string(kApply) + settings.applyCommand + "\n");
   if (settings.diff) {
     for (size_t i = 0; i < set.entries.size(); ++i) {
       const InstallEntry& entry = set.entries[i];
       if (entry.kind != InstallEntry::Kind::kFile || !decision.old_contents[i]) continue;
       std::string diff =
-          UnifiedDiff(EntryPath(entry.path), *decision.old_contents[i], entry.contents);
+          InstallFileDiff(EntryPath(entry.path), decision.actions[i] != EntryAction::kCreate,
+                          *decision.old_contents[i], entry.contents);
       if (diff.empty()) continue;
       console.Print("\n" + diff);
       report.entries[i].diff = std::move(diff);
@@ -450,6 +470,7 @@ int ShowAnswers(Console& console, Platform& platform, RunReport* report) {
   std::string problems;
   for (const ReadBackProblem& problem : read_back.problems) {
     problems += FormatReadBackProblem(problem);
+    if (report != nullptr) report->problems.push_back(ReportProblem(problem));
   }
   console.PrintError(problems);
   console.Print(AnswerFileText(read_back.answers));

@@ -58,6 +58,8 @@ struct RunSettings {
   bool dryRun = false;
   /// With dryRun: a unified diff of every file that would change.
   bool diff = false;
+  /// With dryRun: the command that carries the plan out, as a shell takes it.
+  std::string applyCommand;
   /// With dryRun: the installation directory does not exist yet, and this is the path it would
   /// have; nothing is opened or read back, and everything would be created.
   std::optional<std::string> missingDir;

@@ -6,6 +6,10 @@
 
 namespace {
 
+// MAJOR.MINOR of the report's shape, which doc/zarn-setup-report.schema.json describes: a key
+// added raises MINOR, a key changed or removed raises MAJOR (and the schema's $id with it).
+constexpr std::string_view kFormatVersion = "1.0";
+
 // Keeps keys in the order they are set: the order a reader expects them in.
 using json = nlohmann::ordered_json;
 
@@ -43,7 +47,8 @@ std::string OneLine(const std::string& step) {
   return line;
 }
 
-json Optional(const std::optional<std::string>& value) {
+template <typename T>
+json Optional(const std::optional<T>& value) {
   return value ? json(*value) : json(nullptr);
 }
 
@@ -71,10 +76,19 @@ std::string JsonReport(const RunReport& report) {
     answers = json::object();
     for (const auto& [key, value] : *report.answers) answers[key] = value;
   }
+  json problems = json::array();
+  for (const RunReport::Problem& problem : report.problems) {
+    problems.push_back({{"file", Optional(problem.file)},
+                        {"line", Optional(problem.line)},
+                        {"key", Optional(problem.key)},
+                        {"message", problem.message}});
+  }
   json next_steps = json::array();
   for (const std::string& step : report.next_steps) next_steps.push_back(OneLine(step));
 
   json object;
+  object["format_version"] = kFormatVersion;
+  object["program_version"] = ZARN_SETUP_VERSION;
   object["directory"] = Optional(report.directory);
   object["status"] = report.status;
   object["changed"] = report.changed;
@@ -86,6 +100,7 @@ std::string JsonReport(const RunReport& report) {
   object["answers"] = std::move(answers);
   object["next_steps"] = std::move(next_steps);
   object["errors"] = report.errors;
+  object["problems"] = std::move(problems);
   // Bytes that are not UTF-8 (a directory name, a hand-edited file in a diff) are replaced
   // rather than ending the run: the report stays valid JSON.
   return object.dump(2, ' ', false, json::error_handler_t::replace) + "\n";

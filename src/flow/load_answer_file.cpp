@@ -27,7 +27,8 @@ bool ReadConsole(Console& console, std::string* text) {
 
 }  // namespace
 
-std::optional<int> LoadAnswerFile(Console& console, const std::string& path, AnswerFile* file) {
+std::optional<int> LoadAnswerFile(Console& console, const std::string& path, AnswerFile* file,
+                                  RunReport* report) {
   std::string text;
   if (path == kStandardInput) {
     try {
@@ -44,8 +45,15 @@ std::optional<int> LoadAnswerFile(Console& console, const std::string& path, Ans
   if (file->problems.empty()) return std::nullopt;
 
   const std::string_view name = path == kStandardInput ? kStandardInputName : path;
-  std::string report;
-  for (const AnswerFileProblem& problem : file->problems) report += FormatProblem(name, problem);
-  console.PrintError(report);
+  std::string said;
+  for (const AnswerFileProblem& problem : file->problems) {
+    said += FormatProblem(name, problem);
+    // Standard input is no file a reader of the report could open.
+    if (report != nullptr) {
+      report->problems.push_back(ReportProblem(
+          path == kStandardInput ? std::nullopt : std::optional<std::string>(path), problem));
+    }
+  }
+  console.PrintError(said);
   return kExitDataError;
 }

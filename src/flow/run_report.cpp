@@ -1,5 +1,6 @@
 #include "flow/run_report.h"
 
+#include "interview/answer_file.h"
 #include "output/read_back.h"
 
 std::string EntryPath(const RelativePath& path) {
@@ -31,4 +32,15 @@ std::vector<std::pair<std::string, std::string>> ReportAnswers(const InstallAnsw
     pairs.emplace_back(line.substr(0, equals), line.substr(equals + 3));
   }
   return pairs;
+}
+
+RunReport::Problem ReportProblem(std::optional<std::string> file_name,
+                                 const AnswerFileProblem& problem) {
+  return {std::move(file_name), problem.line,
+          problem.keyed ? std::optional<std::string>(problem.key) : std::nullopt, problem.what};
+}
+
+RunReport::Problem ReportProblem(const ReadBackProblem& problem) {
+  return {problem.file, problem.line == 0 ? std::nullopt : std::optional<size_t>(problem.line),
+          problem.key, problem.what};
 }

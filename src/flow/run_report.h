@@ -25,6 +25,14 @@ struct RunReport {
     std::string kind;     // "missing", "modified", "mixed", ...
     std::string message;  // The line the transcript prints for it, without its line feed.
   };
+  /// A refused answer or a value that could not be read back, by where it stands; each part
+  /// that does not apply is left out (null in the report).
+  struct Problem {
+    std::optional<std::string> file;  // An answer file as named, or a "/" path of the set.
+    std::optional<size_t> line;       // From 1.
+    std::optional<std::string> key;   // The answer-file key, or what the line is ("file").
+    std::string message;              // What is wrong, without the place.
+  };
 
   /// The installation directory as "Installing in - " shows it; nothing when it was not shown.
   std::optional<std::string> directory;
@@ -41,6 +49,9 @@ struct RunReport {
   std::optional<std::vector<std::pair<std::string, std::string>>> answers;
   std::vector<std::string> next_steps;  // One a step, as printed but on one line.
   std::vector<std::string> errors;      // One a line of standard error, without its line feed.
+  /// Each refused answer and each value that could not be read back; every one is also a line
+  /// of `errors`.
+  std::vector<Problem> problems;
 };
 
 /// A path of the set as the summary, the diffs and the report show it: "/" between components on
@@ -50,6 +61,14 @@ std::string EntryPath(const RelativePath& path);
 /// Fills report.entries with each entry of `set` and what was (or would be) done to it.
 void ReportEntries(const InstallSet& set, const std::vector<EntryAction>& actions,
                    RunReport& report);
+
+struct AnswerFileProblem;
+struct ReadBackProblem;
+/// A problem of an answer file named `file_name`; nothing for standard input.
+RunReport::Problem ReportProblem(std::optional<std::string> file_name,
+                                 const AnswerFileProblem& problem);
+/// A problem of the installation read back: a line of 0 (the whole file) is none.
+RunReport::Problem ReportProblem(const ReadBackProblem& problem);
 
 /// The answers under their answer-file keys, as an answer file holds them.
 std::vector<std::pair<std::string, std::string>> ReportAnswers(const InstallAnswers& answers);

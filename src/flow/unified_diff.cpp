@@ -69,8 +69,8 @@ void AppendLine(std::string& text, char mark, std::string_view line) {
 
 }  // namespace
 
-std::string UnifiedDiff(std::string_view label, std::string_view old_text,
-                        std::string_view new_text) {
+std::string UnifiedDiff(std::string_view old_label, std::string_view new_label,
+                        std::string_view old_text, std::string_view new_text) {
   if (old_text == new_text) return "";
   const std::vector<Op> ops = EditScript(Lines(old_text), Lines(new_text));
   // The lines of each side before each step of the script.
@@ -81,7 +81,7 @@ std::string UnifiedDiff(std::string_view label, std::string_view old_text,
     new_before[i + 1] = new_before[i] + (ops[i].mark != '-' ? 1 : 0);
   }
 
-  std::string text = "--- " + std::string(label) + "\n+++ " + std::string(label) + "\n";
+  std::string text = "--- " + std::string(old_label) + "\n+++ " + std::string(new_label) + "\n";
   size_t next = 0;
   while (true) {
     size_t change = next;
@@ -100,4 +100,10 @@ std::string UnifiedDiff(std::string_view label, std::string_view old_text,
     next = end;
   }
   return text;
+}
+
+std::string InstallFileDiff(std::string_view path, bool installed, std::string_view old_text,
+                            std::string_view new_text) {
+  const std::string old_label = installed ? std::string(path) + "\tinstalled" : "/dev/null";
+  return UnifiedDiff(old_label, std::string(path) + "\tnew", old_text, new_text);
 }

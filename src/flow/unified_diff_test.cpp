@@ -30,7 +30,7 @@ TEST(UnifiedDiff, PrintsWhatDiffUPrints) {
       {"x\na\nb\ny\n", "x\nc\ny\n", "--- f\n+++ f\n@@ -1,4 +1,3 @@\n x\n-a\n-b\n+c\n y\n"},
   };
   for (const auto& row : kRows) {
-    EXPECT_EQ(row.diff, UnifiedDiff("f", row.old_text, row.new_text)) << row.new_text;
+    EXPECT_EQ(row.diff, UnifiedDiff("f", "f", row.old_text, row.new_text)) << row.new_text;
   }
 }
 

@@ -161,7 +161,7 @@ AnswerFile ReadAnswerFile(std::string_view text) {
 
     size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
-      file.problems.push_back({line_number, Shown(line), std::string(kNotKeyValue)});
+      file.problems.push_back({line_number, Shown(line), std::string(kNotKeyValue), false});
       continue;
     }
     std::string_view key = Trim(line.substr(0, equals));

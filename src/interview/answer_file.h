@@ -12,6 +12,7 @@ struct AnswerFileProblem {
   size_t line = 0;
   std::string key;  // As written, but for controls, invisible characters and stray bytes: "?".
   std::string what;
+  bool keyed = true;  // False for a line without "=", which `key` then holds whole.
 };
 
 /// An answer file read: the answers, or every problem found.
