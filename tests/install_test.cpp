@@ -73,6 +73,23 @@ void ExpectInstalledDocuments(const fs::path& root) {
   EXPECT_EQ(ReadFile(fs::path(ZARN_SOURCE_DIR) / "packaging" / "copyright"),
             ReadFile(root / "share/doc/zarn-setup/copyright"));
   EXPECT_TRUE(fs::is_regular_file(root / "share/doc/zarn-setup/examples/answers.txt"));
+  EXPECT_EQ(ReadFile(fs::path(ZARN_SOURCE_DIR) / "doc" / "zarn-setup-report.schema.json"),
+            ReadFile(root / "share/zarn-setup/zarn-setup-report.schema.json"));
+}
+
+// The installed program's help ends by naming the example answer file where it is installed,
+// and that file is there.
+void ExpectHelpNamesTheExample(const fs::path& program, const fs::path& example) {
+  RunOptions options;
+  options.program = program;
+  options.args = {"--help"};
+  TempDir elsewhere;
+  RunResult help = RunProgram(elsewhere.path(), options);
+  EXPECT_EQ(0, help.status) << help.err;
+  EXPECT_TRUE(help.out.ends_with(AsPrinted("\nThe example answer file, to copy and fill in:\n  " +
+                                           ShownPath(example) + "\n")))
+      << help.out;
+  EXPECT_TRUE(fs::is_regular_file(example)) << example;
 }
 
 // The package's copyright file, in Debian's machine-readable format, carries the licence of
@@ -113,6 +130,8 @@ TEST(Install, PutsProgramAndManualPageBelowThePrefix) {
   EXPECT_EQ(kVersionLine, version.out);
   ExpectStripped(program);
   ExpectInstalledDocuments(prefix.path());
+  ExpectHelpNamesTheExample(program,
+                            prefix.path() / "share/doc/zarn-setup/examples/answers.txt");
 }
 
 TEST(Install, DebianPackageHoldsProgramAndManualPage) {
@@ -144,6 +163,8 @@ TEST(Install, DebianPackageHoldsProgramAndManualPage) {
   EXPECT_EQ(kVersionLine, version.out) << version.err;
   ExpectStripped(root.path() / "usr/bin/zarn-setup");
   ExpectInstalledDocuments(root.path() / "usr");
+  ExpectHelpNamesTheExample(root.path() / "usr/bin/zarn-setup",
+                            root.path() / "usr/share/doc/zarn-setup/examples/answers.txt");
 
   // Errors and warnings fail; notes and information about this build (a Debug build is not
   // fortified) do not. CI installs the checker; elsewhere its absence skips this part.
@@ -183,6 +204,7 @@ TEST(Install, WindowsZipPackageIsOneFolderOfProgramAndTexts) {
   ASSERT_EQ(0, unpack.status) << unpack.err;
   EXPECT_EQ((std::vector<std::string>{name + "/", name + "/LICENSE.txt", name + "/README.txt",
                                       name + "/examples/", name + "/examples/answers.txt",
+                                      name + "/zarn-setup-report.schema.json",
                                       name + "/zarn-setup.exe", name + "/zarn-setup.txt"}),
             ListTree(root.path()));
   const fs::path folder = root.path() / name;
@@ -191,6 +213,8 @@ TEST(Install, WindowsZipPackageIsOneFolderOfProgramAndTexts) {
   EXPECT_EQ(WithCrLf(ReadFile(source / "examples" / "answers.txt")),
             ReadFile(folder / "examples" / "answers.txt"));
   EXPECT_EQ(WithCrLf(ReadFile(source / "LICENSE")), ReadFile(folder / "LICENSE.txt"));
+  EXPECT_EQ(ReadFile(source / "doc" / "zarn-setup-report.schema.json"),
+            ReadFile(folder / "zarn-setup-report.schema.json"));
   EXPECT_EQ(WithCrLf(ReadFile(source / "packaging" / "README-windows.txt")),
             ReadFile(folder / "README.txt"));
 
@@ -220,6 +244,8 @@ TEST(Install, WindowsZipPackageIsOneFolderOfProgramAndTexts) {
   EXPECT_EQ(0, trial.status) << trial.out << trial.err;
   EXPECT_TRUE(fs::is_regular_file(folder / "try-agent" / "zarnagent.cfg")) << trial.out;
   EXPECT_TRUE(fs::is_regular_file(folder / "try-agent" / "workorder" / "rararar.wo"));
+
+  ExpectHelpNamesTheExample(folder / "zarn-setup.exe", folder / "examples" / "answers.txt");
 
   options.args = {"--version"};
   RunResult version = RunProgram(folder, options);

@@ -9,6 +9,7 @@
 #include "flow/driver.h"
 #include "interview/answer_rules.h"
 #include "interview/receiving_url_rule.h"
+#include "platform/example_answers.h"
 #include "platform/help_alias.h"
 #include "platform/platform.h"
 
@@ -61,7 +62,7 @@ const std::string_view kUsageText =
     "                               partner-certificate, state-code, city,\n"
     "                               organization, and optionally test-server-url,\n"
     "                               partner-url and partner-certificate-file\n"
-    "                             (see zarn-setup(1) and examples/answers.txt)\n"
+    "                             (see zarn-setup(1) and its example answer file)\n"
     "      --test-server-url=URL  the Tovak test server's receiving URL\n"
     "      --partner-url=URL      Rar-Arar's receiving URL (http:// or https://)\n"
     "      --partner-certificate-file=NAME\n"
@@ -113,6 +114,9 @@ const std::string_view kUsageText =
     "See zarn-setup(1) for every question and its answers.\n";
 
 namespace {
+
+// After the usage text, where the example answer file is installed.
+constexpr std::string_view kExampleAnswers = "The example answer file, to copy and fill in:\n  ";
 
 constexpr std::string_view kVersionText = "zarn-setup " ZARN_SETUP_VERSION "\n";
 
@@ -410,6 +414,9 @@ std::optional<int> AnswerWithoutInstalling(Console& console, const CommandLine& 
       return std::nullopt;
     case CommandLine::Action::kHelp:
       console.Print(kUsageText);
+      if (std::optional<std::string> example = InstalledExampleAnswers()) {
+        console.Print(std::string(kExampleAnswers) + *example + "\n");
+      }
       return kExitDone;
     case CommandLine::Action::kVersion:
       console.Print(kVersionText);
