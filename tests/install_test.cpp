@@ -86,8 +86,8 @@ void ExpectHelpNamesTheExample(const fs::path& program, const fs::path& example)
   TempDir elsewhere;
   RunResult help = RunProgram(elsewhere.path(), options);
   EXPECT_EQ(0, help.status) << help.err;
-  EXPECT_TRUE(help.out.ends_with(AsPrinted("\nThe example answer file, to copy and fill in:\n  " +
-                                           ShownPath(example) + "\n")))
+  EXPECT_TRUE(help.out.ends_with(
+      AsPrinted("\nThe example answer file, to copy and fill in:\n  " + ShownPath(example) + "\n")))
       << help.out;
   EXPECT_TRUE(fs::is_regular_file(example)) << example;
 }
@@ -130,8 +130,7 @@ TEST(Install, PutsProgramAndManualPageBelowThePrefix) {
   EXPECT_EQ(kVersionLine, version.out);
   ExpectStripped(program);
   ExpectInstalledDocuments(prefix.path());
-  ExpectHelpNamesTheExample(program,
-                            prefix.path() / "share/doc/zarn-setup/examples/answers.txt");
+  ExpectHelpNamesTheExample(program, prefix.path() / "share/doc/zarn-setup/examples/answers.txt");
 }
 
 TEST(Install, DebianPackageHoldsProgramAndManualPage) {
