@@ -74,8 +74,8 @@ export ANSIBLE_HOME=$scratch/home
 export HOME=$scratch/home
 export TMPDIR=$scratch/tmp/system
 
-step "ansible-doc renders both modules"
-for module in setup check; do
+step "ansible-doc renders both modules, the answers' keys with their types"
+for module in configure check; do
   if ansible-doc "zarn.agent.$module" >"$scratch/doc-$module.txt" 2>&1; then
     for part in 'OPTIONS' 'EXAMPLES:' 'RETURN VALUES:' '= directory'; do
       grep -q -e "$part" "$scratch/doc-$module.txt" ||
@@ -85,20 +85,39 @@ for module in setup check; do
     fail "ansible-doc zarn.agent.$module: $(cat "$scratch/doc-$module.txt")"
   fi
 done
+python3 - "$scratch/doc-configure.txt" <<'EOF' ||
+import re, sys
+text = open(sys.argv[1]).read()
+keys = ['as2-name', 'external-address', 'internal-address', 'notification-address',
+        'test-server-certificate', 'partner-certificate', 'state-code', 'city', 'organization',
+        'test-server-url', 'partner-url', 'partner-certificate-file']
+answers = text[text.index('= answers'):]
+answers = answers[answers.index('SUBOPTIONS:'):]
+for key in keys:
+    shown = re.search(r'[-=] ' + re.escape(key) + r'\n(.*?)\n\s*type: (\w+)', answers, re.S)
+    if not shown or shown.group(2) != 'str':
+        sys.exit('%s: %s' % (key, shown.group(0) if shown else 'not shown'))
+EOF
+  fail "ansible-doc zarn.agent.configure: the answers' keys are not suboptions of type str"
 
 # zarn-setup as the modules run it, watched: its command line is kept, and while it runs every
 # process's command line and every file in Ansible's temporary directories are searched for the
 # answers (each host's organisation holds "Confidential"; the pattern is written so that the
-# search's own command line does not match), which must be on its standard input only. It is also on PATH, for the host that leaves
-# `executable` to its default.
-mkdir -p "$scratch/bin" "$scratch/watch"
+# search's own command line does not match), which must be on its standard input only. Each
+# report it prints is kept, to be held against the report's schema at the end. It is also on
+# PATH, for the host that leaves `executable` to its default.
+mkdir -p "$scratch/bin" "$scratch/watch/reports"
 cat >"$scratch/bin/zarn-setup" <<EOF
 #!/bin/sh
 printf '%s\n' "\$*" >>"$scratch/watch/argv"
 for f in /proc/[0-9]*/cmdline; do tr '\\0' ' ' <"\$f" 2>/dev/null; echo; done |
   grep -e 'Confid[e]ntial' >>"$scratch/watch/cmdlines"
 grep -rl -e 'Confid[e]ntial' "$scratch/tmp" >>"$scratch/watch/tmpfiles" 2>/dev/null
-exec "$program" "\$@"
+report=\$(mktemp "$scratch/watch/reports/XXXXXX")
+"$program" "\$@" >"\$report"
+status=\$?
+cat "\$report"
+exit \$status
 EOF
 chmod +x "$scratch/bin/zarn-setup"
 export PATH=$scratch/bin:$PATH
@@ -156,11 +175,16 @@ cat >"$scratch/setup.yml" <<'EOF'
 - hosts: fleet
   gather_facts: false
   tasks:
-    - zarn.agent.setup:
+    - zarn.agent.configure:
         directory: "{{ zarn_directory }}"
         answers: "{{ zarn_answers }}"
         executable: "{{ zarn_executable | default(omit) }}"
+        owner: "{{ zarn_owner | default(omit) }}"
+        group: "{{ zarn_group | default(omit) }}"
+        mode: "{{ zarn_mode | default(omit) }}"
 EOF
+# The module's first name, in a playbook written before it changed.
+sed 's/zarn\.agent\.configure:/zarn.agent.setup:/' "$scratch/setup.yml" >"$scratch/old-name.yml"
 cat >"$scratch/check.yml" <<'EOF'
 - hosts: fleet
   gather_facts: false
@@ -169,6 +193,7 @@ cat >"$scratch/check.yml" <<'EOF'
         directory: "{{ zarn_directory }}"
         executable: "{{ zarn_executable | default(omit) }}"
         fail_on_findings: "{{ fail_on_findings | default(true) }}"
+        ignore: "{{ ignore_kinds | default([]) }}"
 EOF
 
 # play NAME PLAYBOOK [OPTIONS...]: runs it; its output goes to NAME.out, each host's result to
@@ -284,7 +309,17 @@ others=$(snapshot | grep -v '^\./host3')
 show_on_failure
 before=$(snapshot)
 
-step "a refused answer fails its host alone, with zarn-setup's message"
+step "the module's first name still runs it, with a deprecation"
+play old-name "$scratch/old-name.yml"
+[ "$status" -eq 0 ] || fail "old-name: ansible-playbook exited $status"
+expect_recap changed ""
+expect_output '^\[DEPRECATION WARNING\]: zarn\.agent\.setup has been deprecated'
+expect_output 'is now zarn\.agent\.configure; use that name'
+expect_result host1 "r['status'] == 0 and r['changed'] is False" "status 0, no change"
+[ "$(snapshot)" = "$before" ] || fail "old-name: an installation was touched"
+show_on_failure
+
+step "a refused answer fails its host alone, with zarn-setup's message by its key"
 write_host host4 "city=Aus tin"
 play refused "$scratch/setup.yml"
 [ "$status" -ne 0 ] || fail "refused: ansible-playbook exited 0"
@@ -292,17 +327,20 @@ expect_recap failed "host4"
 expect_recap ok "host1 host2 host3 host5"
 expect_result host4 "r['status'] == 65 and r['rc'] == 65 and r['changed'] is False" \
   "status 65, not changed"
-expect_result host4 "any(e.startswith('<stdin>:8: city: ') for e in r['errors'])" \
-  "zarn-setup's message for the city, line 8 of its standard input"
+expect_result host4 "r['errors'] == ['answers: city: Spaces are not allowed']" \
+  "zarn-setup's message for the city, by its key"
+expect_result host4 "r['problems'] == [{'file': None, 'line': None, 'key': 'city', 'message': 'Spaces are not allowed'}]" \
+  "the problem by its key, without a line of the answer file the module wrote"
 expect_result host4 "r['errors'][0] in r['msg']" "the message in msg"
-expect_output '^fatal: \[host4\]: FAILED!.*<stdin>:8: city: '
+expect_output '^fatal: \[host4\]: FAILED!.*answers: city: Spaces are not allowed'
+grep -q '<stdin>' "$scratch/$last.out" && fail "refused: a line of the module's answer file is named"
 [ "$(snapshot)" = "$before" ] || fail "refused: an installation was touched"
 write_host host4
 show_on_failure
 
 step "an answer the answer file cannot carry fails before zarn-setup runs"
 runs=$(wc -l <"$scratch/watch/argv")
-ANSIBLE_LOAD_CALLBACK_PLUGINS=True ANSIBLE_CALLBACK_TREE_DIR=$scratch/line-break.tree ansible host2 -m zarn.agent.setup -a \
+ANSIBLE_LOAD_CALLBACK_PLUGINS=True ANSIBLE_CALLBACK_TREE_DIR=$scratch/line-break.tree ansible host2 -m zarn.agent.configure -a \
   '{"directory": "'"$scratch"'/hosts/host2", "executable": "'"$scratch"'/bin/zarn-setup",
     "answers": {"as2-name": "SITE2AS2\nexternal-address = 192.0.2.1:80"}}' \
   >"$scratch/line-break.out" 2>&1
@@ -362,6 +400,71 @@ expect_result host1 "r['status'] == 0 and r['findings'] == []" "ready to trade"
 expect_result host2 "'finding' in r['msg'] and r['status'] == 3" "failed on its findings"
 show_on_failure
 
+step "the check module leaves aside the kinds a fresh host is expected to have"
+play ignored "$scratch/check.yml" -e '{"ignore_kinds": ["placeholder", "certificate-missing"]}'
+[ "$status" -eq 0 ] || fail "ignored: ansible-playbook exited $status"
+expect_recap failed ""
+for host in host2 host3 host4 host5; do
+  expect_result "$host" "r['status'] == 3 and r['counts']['placeholder'] == 3 and r['counts']['certificate-missing'] == 5 and sum(r['counts'].values()) == len(r['findings'])" \
+    "the findings returned and counted by kind"
+done
+play ignored-one "$scratch/check.yml" -e '{"ignore_kinds": ["placeholder"]}'
+[ "$status" -ne 0 ] || fail "ignored-one: ansible-playbook exited 0"
+expect_recap failed "host2 host3 host4 host5"
+expect_result host2 "r['msg'].startswith('5 findings in ') and 'placeholder' not in r['msg']" \
+  "failed on the certificate files alone"
+show_on_failure
+
+step "the check module in diff mode shows a hand edit"
+# Ad hoc, as an operator looks at one host: Ansible's default output of a playbook shows the diffs
+# of changed tasks only, and an audit changes nothing.
+cp "$scratch/hosts/host2/zarnagent.cfg" "$scratch/host2.cfg"
+printf '<command>set -tr600s</command>\r\n' >>"$scratch/hosts/host2/zarnagent.cfg"
+ANSIBLE_LOAD_CALLBACK_PLUGINS=True ANSIBLE_CALLBACK_TREE_DIR=$scratch/check-diff.tree ansible host2 -m zarn.agent.check -a \
+  '{"directory": "'"$scratch"'/hosts/host2", "executable": "'"$scratch"'/bin/zarn-setup", "fail_on_findings": false}' \
+  --check --diff >"$scratch/check-diff.out" 2>&1
+status=$?
+last=check-diff
+[ "$status" -eq 0 ] || fail "check-diff: ansible exited $status"
+expect_output '^--- zarnagent\.cfg[[:space:]]*installed$'
+expect_output '^+++ zarnagent\.cfg[[:space:]]*new$'
+expect_output '^-<command>set -tr600s</command>'
+expect_result host2 "r['changed'] is False and r['counts']['modified'] == 1" "the edit counted, nothing changed"
+mv "$scratch/host2.cfg" "$scratch/hosts/host2/zarnagent.cfg"
+show_on_failure
+
+if [ "$(id -u)" -eq 0 ]; then
+  step "as root, a new directory gets its owner, group and mode before zarn-setup writes in it"
+  new=$scratch/hosts/owned/agent
+  owned='{"zarn_directory": "'"$new"'", "zarn_owner": "nobody", "zarn_group": "nogroup", "zarn_mode": "0750"}'
+  play owned-check "$scratch/setup.yml" -l host5 --check --diff -e "$owned"
+  [ "$status" -eq 0 ] || fail "owned-check: ansible-playbook exited $status"
+  [ "$(recap host5 changed)" = 1 ] || fail "owned-check: host5 not changed"
+  [ -e "$scratch/hosts/owned" ] && fail "owned-check: check mode made the directory"
+  expect_output '"owner": "nobody"'
+  play owned "$scratch/setup.yml" -l host5 --diff -e "$owned"
+  [ "$status" -eq 0 ] || fail "owned: ansible-playbook exited $status"
+  [ "$(recap host5 changed)" = 1 ] || fail "owned: host5 not changed"
+  expect_output '"mode": "0750"'
+  [ "$(stat -c '%U:%G %a' "$new")" = "nobody:nogroup 750" ] ||
+    fail "owned: the directory is $(stat -c '%U:%G %a' "$new")"
+  [ "$(stat -c '%U:%G' "$new/zarnagent.cfg" "$new/workorder" | sort -u)" = "nobody:nogroup" ] ||
+    fail "owned: what zarn-setup made is not the directory's owner's"
+  [ "$(stat -c '%U %a' "$scratch/hosts/owned")" = "root 755" ] ||
+    fail "owned: its parent is $(stat -c '%U %a' "$scratch/hosts/owned")"
+  # Refused answers: the directories it made are gone again, and nothing is said to change.
+  rm -rf "$scratch/hosts/owned"
+  write_host host5 "city=Aus tin"
+  play owned-refused "$scratch/setup.yml" -l host5 -e "$owned"
+  [ "$status" -ne 0 ] || fail "owned-refused: ansible-playbook exited 0"
+  expect_result host5 "r['changed'] is False" "not changed"
+  [ -e "$scratch/hosts/owned" ] && fail "owned-refused: the directories it made are left"
+  write_host host5
+  show_on_failure
+else
+  echo "SKIPPED: owner, group and mode of a new directory: not root"
+fi
+
 step "the example playbook, run locally"
 (cd "$collection/examples" &&
   ANSIBLE_CONFIG=$collection/examples/ansible.cfg ansible-playbook playbook.yml -c local -e "zarn_try=$scratch/example" \
@@ -376,6 +479,31 @@ grep -q 'S=NO;' "$scratch/example/as2-oslo.acme.example/workorder/addkeys2.wo" |
   fail "example: the quoted state code NO is not in Oslo's certificate subject"
 expect_output 'What stands between the site and trading'
 show_on_failure
+
+step "every report the modules read is one its schema describes"
+python3 - "$collection/../doc/zarn-setup-report.schema.json" "$scratch"/watch/reports/* <<'EOF' ||
+import json, sys
+try:
+    import jsonschema
+except ImportError:
+    print('SKIPPED: python3-jsonschema is not installed; the reports are not validated')
+    sys.exit(0)
+with open(sys.argv[1]) as f:
+    validator = jsonschema.Draft202012Validator(json.load(f))
+count = 0
+for path in sys.argv[2:]:
+    with open(path) as f:
+        text = f.read()
+    if not text.strip():
+        continue
+    count += 1
+    for error in validator.iter_errors(json.loads(text)):
+        sys.exit('%s: /%s: %s' % (path, '/'.join(map(str, error.absolute_path)), error.message))
+if count == 0:
+    sys.exit('no report was kept')
+print('%d reports valid' % count)
+EOF
+  fail "a report that its schema does not describe"
 
 step "the answers were on zarn-setup's standard input only"
 [ -s "$scratch/watch/argv" ] || fail "the watched zarn-setup never ran"

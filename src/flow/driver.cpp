@@ -58,7 +58,8 @@ struct ActionWords {
   std::string_view replace;
   std::string_view unchanged;
   size_t width;  // Of the column the words stand in.
-  // The totals: before the number created, replaced and unchanged, and after the last.
+  // The line of totals, in four parts around the numbers created, replaced and unchanged:
+  // "Plan: " 0 " to create, " 2 " to replace, " 23 " unchanged.\n".
   std::string_view totals[4];
 
   std::string_view For(EntryAction action) const {

@@ -29,21 +29,36 @@ ANSWER_KEYS = (
     'partner-certificate-file',
 )
 
+# The kinds of finding zarn-setup --check reports, as its report's schema lists them.
+FINDING_KINDS = (
+    'missing',
+    'modified',
+    'mixed',
+    'leftover',
+    'placeholder',
+    'certificate-missing',
+    'writable',
+)
+
 # Around a key and a value, zarn-setup drops these.
 _BLANKS = ' \t'
 
 # What the report holds when it does not apply, so that a result always has every key.
 _REPORT_DEFAULTS = {
+    'format_version': None,
+    'program_version': None,
     'directory': None,
     'status': None,
     'changed': False,
     'files': [],
     'directories': [],
     'backup': None,
+    'backups': [],
     'findings': [],
     'answers': None,
     'next_steps': [],
     'errors': [],
+    'problems': [],
 }
 
 
@@ -139,9 +154,12 @@ def setup_command(executable, directory, check_mode=False, diff=False):
     return command
 
 
-def check_command(executable, directory):
+def check_command(executable, directory, diff=False):
     """The command line of an audit of the installation in `directory`."""
-    return [executable, '--directory', directory, '--check', '--json']
+    command = [executable, '--directory', directory, '--check', '--json']
+    if diff:
+        command.append('--diff')
+    return command
 
 
 def parse_report(stdout):
@@ -162,10 +180,29 @@ def _stderr_lines(stderr):
     return [line for line in (stderr or '').splitlines() if line.strip()]
 
 
+def _by_key(report):
+    """The report's problems and errors as the module reports them: a problem of the answer file
+    the module wrote to zarn-setup's standard input is named by its key alone, never by a line
+    of that file, which nobody sees ("answers: city: ..." for "<stdin>:8: city: ...")."""
+    problems = []
+    said = {}
+    for problem in report['problems']:
+        if not isinstance(problem, dict):
+            continue
+        problem = dict((key, problem.get(key)) for key in ('file', 'line', 'key', 'message'))
+        if problem['file'] is None and problem['line'] is not None:
+            said['<stdin>:%s: %s: %s' % (problem['line'], problem['key'], problem['message'])] = (
+                'answers: %s: %s' % (problem['key'], problem['message']))
+            problem['line'] = None
+        problems.append(problem)
+    errors = [said.get(line, line) for line in report['errors']]
+    return problems, errors
+
+
 def _failure(rc, report, stderr):
     # The report's errors are standard error's messages, one each; without a report, standard
     # error's lines stand in for them.
-    errors = report['errors'] if report is not None else _stderr_lines(stderr)
+    problems, errors = _by_key(report) if report is not None else ([], _stderr_lines(stderr))
     if report is None:
         head = 'zarn-setup ended with status %d and no JSON report' % rc
     else:
@@ -177,6 +214,7 @@ def _failure(rc, report, stderr):
         'status': rc,
         'rc': rc,
         'errors': errors,
+        'problems': problems,
     }
     if report is not None:
         # Where the run got to, and the backup a failed put-back leaves the old file under.
@@ -196,13 +234,20 @@ def setup_result(rc, stdout, stderr, check_mode=False, diff=False):
         'changed': bool(report['changed']),
         'status': rc,
     }
-    for key in ('directory', 'files', 'directories', 'backup', 'answers', 'next_steps', 'errors'):
+    for key in ('directory', 'files', 'directories', 'backup', 'backups', 'answers',
+                'next_steps'):
         result[key] = report[key]
+    result['problems'], result['errors'] = _by_key(report)
     if diff:
-        # Each file's unified diff as zarn-setup prepared it, labelled with its path.
-        result['diff'] = [{'prepared': entry['diff']} for entry in report['files']
-                          if isinstance(entry, dict) and entry.get('diff')]
+        result['diff'] = _prepared_diffs(report)
     return result
+
+
+def _prepared_diffs(report):
+    # Each file's unified diff as zarn-setup prepared it, its sides labelled with the path and
+    # "installed" or "new".
+    return [{'prepared': entry['diff']} for entry in report['files']
+            if isinstance(entry, dict) and entry.get('diff')]
 
 
 def with_planned_diffs(result, planned):
@@ -222,21 +267,39 @@ def with_planned_diffs(result, planned):
     return result
 
 
-def check_result(rc, stdout, stderr, fail_on_findings=True):
+def finding_counts(findings):
+    """The number of findings of each kind: every kind zarn-setup knows, 0 where there is none,
+    so that a dashboard finds the same keys on every host; a kind it does not know as well."""
+    counts = dict((kind, 0) for kind in FINDING_KINDS)
+    for finding in findings:
+        kind = finding.get('kind') if isinstance(finding, dict) else None
+        if kind is not None:
+            counts[kind] = counts.get(kind, 0) + 1
+    return counts
+
+
+def check_result(rc, stdout, stderr, fail_on_findings=True, ignore=(), diff=False):
     """The module result of an audit that ended with `rc`: 0 no finding, 3 findings (a failure
-    unless only reporting), anything else a failure. An audit never changes anything."""
+    unless only reporting, or every one is of a kind in `ignore`), anything else a failure. An
+    audit never changes anything. Every finding is returned, and counted by kind, whether its
+    kind is ignored or not."""
     report = parse_report(stdout)
     if report is None or rc not in (0, 3):
         return _failure(rc, report, stderr)
     result = {'changed': False, 'status': rc}
-    for key in ('directory', 'findings', 'answers', 'errors'):
+    for key in ('directory', 'findings', 'answers'):
         result[key] = report[key]
+    result['problems'], result['errors'] = _by_key(report)
     findings = report['findings']
-    if findings and fail_on_findings:
+    result['counts'] = finding_counts(findings)
+    if diff:
+        result['diff'] = _prepared_diffs(report)
+    failing = [f for f in findings if not (isinstance(f, dict) and f.get('kind') in ignore)]
+    if failing and fail_on_findings:
         result['failed'] = True
         result['rc'] = rc
         result['msg'] = '%d finding%s in %s: %s' % (
-            len(findings), '' if len(findings) == 1 else 's', report['directory'],
+            len(failing), '' if len(failing) == 1 else 's', report['directory'],
             '; '.join(str(f.get('message', f)) if isinstance(f, dict) else str(f)
-                      for f in findings))
+                      for f in failing))
     return result

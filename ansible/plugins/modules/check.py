@@ -20,9 +20,9 @@ description:
     a temporary file left by an interrupted run; a placeholder receiving URL or
     C(PutRarararCertNameHere) still in place; a certificate or key file named by
     C(zarnagent.cfg) that is not in C(pki); a file or directory that group or others may write."
-  - The task fails when there is a finding, unless C(fail_on_findings=false), which makes it a
-    report across the fleet. It fails as well when the directory holds no installation, or one
-    that cannot be read back.
+  - The task fails when there is a finding of a kind not in C(ignore), unless
+    C(fail_on_findings=false), which makes it a report across the fleet. It fails as well when
+    the directory holds no installation, or one that cannot be read back.
 options:
   directory:
     description:
@@ -31,10 +31,19 @@ options:
     required: true
   fail_on_findings:
     description:
-      - Fail the task when the audit finds anything. With C(false), the findings are only
-        returned.
+      - Fail the task when the audit finds anything of a kind not in C(ignore). With C(false),
+        the findings are only returned.
     type: bool
     default: true
+  ignore:
+    description:
+      - Kinds of finding that do not fail the task, such as those a fresh host is expected to
+        have (C(placeholder), C(certificate-missing)) until its operator completes it. They are
+        returned and counted all the same.
+    type: list
+    elements: str
+    choices: [missing, modified, mixed, leftover, placeholder, certificate-missing, writable]
+    default: []
   executable:
     description:
       - The zarn-setup program to run on the managed host, by path or by name.
@@ -49,11 +58,16 @@ attributes:
     support: full
     details: The audit changes nothing, so it runs in check mode as well.
   diff_mode:
-    support: none
+    support: full
+    details: Shows a unified diff of each file that differs from what its answers give, from
+      C(zarn-setup --check --diff), its old side labelled with the path and C(installed), its
+      new side, what a run would write, with the path and C(new). The audit changes nothing,
+      and Ansible's default output of a playbook shows the diffs of changed tasks only; an
+      ad-hoc C(ansible --diff) shows them, and a registered result holds them in C(diff).
   platform:
     platforms: posix
 seealso:
-  - module: zarn.agent.setup
+  - module: zarn.agent.configure
 author:
   - zarn-setup maintainers (@zarn-setup)
 '''
@@ -73,12 +87,17 @@ EXAMPLES = r'''
   ansible.builtin.debug:
     msg: "{{ audit.findings | map(attribute='message') | list }}"
   when: audit.findings | length > 0
+
+- name: A fresh host passes while it lacks only what its operator adds later
+  zarn.agent.check:
+    directory: /opt/zarnagent
+    ignore: [placeholder, certificate-missing]
 '''
 
 RETURN = r'''
 findings:
-  description: What the audit found, one object each, in zarn-setup's order; empty when the
-    installation is ready.
+  description: What the audit found, one object each, in zarn-setup's order, ignored kinds
+    included; empty when the installation is ready.
   returned: when the audit ran (also when it failed on findings)
   type: list
   elements: dict
@@ -95,6 +114,24 @@ findings:
     message:
       description: The line zarn-setup prints for the finding.
       type: str
+counts:
+  description: The number of findings of each kind, ignored kinds included; every kind is there,
+    0 where there is none.
+  returned: when the audit ran (also when it failed on findings)
+  type: dict
+  sample: {"missing": 0, "modified": 1, "mixed": 0, "leftover": 0, "placeholder": 3,
+    "certificate-missing": 6, "writable": 0}
+problems:
+  description: When the installation cannot be read back, each value that cannot, with its
+    C(file), C(line), C(key) and C(message).
+  returned: always
+  type: list
+  elements: dict
+diff:
+  description: In diff mode, one unified diff per file that differs, for Ansible to show.
+  returned: in diff mode
+  type: list
+  elements: dict
 status:
   description: zarn-setup's exit status (0 no finding, 3 findings; 65 cannot be read back, 66 no
     installation on failure).
@@ -125,7 +162,7 @@ rc:
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.zarn.agent.plugins.module_utils.zarn_setup import (
-    check_command, check_result)
+    FINDING_KINDS, check_command, check_result)
 
 
 def main():
@@ -133,6 +170,7 @@ def main():
         argument_spec=dict(
             directory=dict(type='path', required=True),
             fail_on_findings=dict(type='bool', default=True),
+            ignore=dict(type='list', elements='str', choices=list(FINDING_KINDS), default=[]),
             executable=dict(type='path', default='zarn-setup'),
         ),
         supports_check_mode=True,
@@ -142,10 +180,11 @@ def main():
     if '/' not in executable:
         executable = module.get_bin_path(executable, required=True)
 
-    rc, stdout, stderr = module.run_command(check_command(executable, module.params['directory']),
-                                            expand_user_and_vars=False)
+    command = check_command(executable, module.params['directory'], diff=module._diff)
+    rc, stdout, stderr = module.run_command(command, expand_user_and_vars=False)
     result = check_result(rc, stdout, stderr,
-                          fail_on_findings=module.params['fail_on_findings'])
+                          fail_on_findings=module.params['fail_on_findings'],
+                          ignore=module.params['ignore'], diff=module._diff)
     if result.pop('failed', False):
         module.fail_json(**result)
     module.exit_json(**result)

@@ -15,6 +15,14 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
 
 import zarn_setup  # noqa: E402
 
+try:
+    import jsonschema
+except ImportError:  # Debian's python3-jsonschema; without it the reports are not validated.
+    jsonschema = None
+
+SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                      '..', '..', '..', 'doc', 'zarn-setup-report.schema.json')
+
 ANSWERS = {
     'as2-name': 'ACMEWIDGETS01',
     'external-address': '203.0.113.25:4080',
@@ -32,11 +40,16 @@ ANSWERS = {
 
 
 def report(**fields):
-    """zarn-setup's standard output: the contract's object, every key present."""
-    body = {'directory': '/srv/agent', 'status': 0, 'changed': False, 'files': [],
-            'directories': [], 'backup': None, 'findings': [], 'answers': None,
-            'next_steps': [], 'errors': []}
+    """zarn-setup's standard output: the contract's object, every key present, held against the
+    report's schema so that what the modules are tested on is what zarn-setup may print."""
+    body = {'format_version': '1.0', 'program_version': '1.0.0', 'directory': '/srv/agent',
+            'status': 0, 'changed': False, 'files': [], 'directories': [], 'backup': None,
+            'backups': [], 'findings': [], 'answers': None, 'next_steps': [], 'errors': [],
+            'problems': []}
     body.update(fields)
+    if jsonschema is not None and os.path.exists(SCHEMA):
+        with open(SCHEMA, encoding='utf-8') as f:
+            jsonschema.Draft202012Validator(json.load(f)).validate(body)
     return json.dumps(body) + '\n'
 
 
@@ -127,6 +140,8 @@ class CommandTest(unittest.TestCase):
     def test_check_audits_without_answers(self):
         self.assertEqual(zarn_setup.check_command('zs', '-odd'),
                          ['zs', '--directory', '-odd', '--check', '--json'])
+        self.assertEqual(zarn_setup.check_command('zs', '/srv/agent', diff=True),
+                         ['zs', '--directory', '/srv/agent', '--check', '--json', '--diff'])
 
 
 class ReportTest(unittest.TestCase):
@@ -208,14 +223,37 @@ class SetupResultTest(unittest.TestCase):
         failed = zarn_setup.setup_result(2, report(status=2, changed=False), '')
         self.assertNotIn('diff', zarn_setup.with_planned_diffs(failed, planned))
 
-    def test_a_failure_carries_every_message_and_the_status(self):
-        errors = ['<stdin>:7: state-code: first problem', '<stdin>:9: organization: second']
-        result = zarn_setup.setup_result(65, report(status=65, errors=errors, directory=None),
-                                         '\n'.join(errors) + '\n')
+    def test_a_failure_carries_every_message_by_key_and_the_status(self):
+        # The answer file is the module's own, on zarn-setup's standard input: its lines are
+        # nobody's to look up. What is not a refused answer is passed on as it is.
+        errors = ['<stdin>:7: state-code: first problem', '<stdin>:9: organization: second',
+                  'zarn-setup: something else']
+        problems = [
+            {'file': None, 'line': 7, 'key': 'state-code', 'message': 'first problem'},
+            {'file': None, 'line': 9, 'key': 'organization', 'message': 'second'},
+        ]
+        result = zarn_setup.setup_result(
+            65, report(status=65, errors=errors, problems=problems, directory=None),
+            '\n'.join(errors) + '\n')
         self.assertTrue(result['failed'])
-        self.assertEqual(result['errors'], errors)
+        by_key = ['answers: state-code: first problem', 'answers: organization: second',
+                  'zarn-setup: something else']
+        self.assertEqual(result['errors'], by_key)
+        self.assertEqual(result['problems'], [dict(p, line=None) for p in problems])
         self.assertEqual((result['status'], result['rc']), (65, 65))
-        self.assertEqual(result['msg'], 'zarn-setup ended with status 65: ' + '; '.join(errors))
+        self.assertEqual(result['msg'], 'zarn-setup ended with status 65: ' + '; '.join(by_key))
+        self.assertNotIn('<stdin>', json.dumps(result))
+
+    def test_a_value_read_back_keeps_its_file_and_line(self):
+        # Lines of the installation's files are there for the operator to look at.
+        problem = {'file': 'zarnagent.cfg', 'line': 13, 'key': 'test-server-url',
+                   'message': 'Not a URL'}
+        error = 'zarn-setup: zarnagent.cfg:13: test-server-url: Not a URL; the placeholder is ' \
+                'written instead'
+        result = zarn_setup.setup_result(0, report(changed=True, errors=[error],
+                                                   problems=[problem]), '')
+        self.assertEqual(result['problems'], [problem])
+        self.assertEqual(result['errors'], [error])
 
     def test_without_a_report_standard_error_stands_in(self):
         result = zarn_setup.setup_result(
@@ -257,6 +295,35 @@ class CheckResultTest(unittest.TestCase):
         result = zarn_setup.check_result(3, report(status=3, findings=self.FINDINGS), '')
         self.assertEqual(result['msg'],
                          '2 findings in /srv/agent: placeholder URL; no cert')
+
+    def test_ignored_kinds_fail_nothing_but_are_returned_and_counted(self):
+        cases = [
+            # (ignore, failed, msg)
+            ((), True, '2 findings in /srv/agent: placeholder URL; no cert'),
+            (('placeholder',), True, '1 finding in /srv/agent: no cert'),
+            (('placeholder', 'certificate-missing'), False, None),
+            (('writable',), True, '2 findings in /srv/agent: placeholder URL; no cert'),
+        ]
+        for ignore, want_failed, msg in cases:
+            with self.subTest(ignore=ignore):
+                result = zarn_setup.check_result(3, report(status=3, findings=self.FINDINGS), '',
+                                                 ignore=ignore)
+                self.assertEqual(result.get('failed', False), want_failed)
+                self.assertEqual(result.get('msg'), msg)
+                self.assertEqual(result['findings'], self.FINDINGS)
+                self.assertEqual(result['counts'], {
+                    'missing': 0, 'modified': 0, 'mixed': 0, 'leftover': 0, 'placeholder': 1,
+                    'certificate-missing': 1, 'writable': 0})
+
+    def test_diff_mode_hands_ansible_the_diff_of_each_file_that_differs(self):
+        diff = '--- zarnagent.cfg\tinstalled\n+++ zarnagent.cfg\tnew\n@@ -1 +1 @@\n-a\n+b\n'
+        files = [{'path': 'zarnagent.cfg', 'action': 'replace', 'diff': diff},
+                 {'path': 'workorder/tovak.wo', 'action': 'unchanged'}]
+        findings = [{'path': 'zarnagent.cfg', 'kind': 'modified', 'message': 'differs'}]
+        stdout = report(status=3, files=files, findings=findings)
+        self.assertEqual(zarn_setup.check_result(3, stdout, '', diff=True)['diff'],
+                         [{'prepared': diff}])
+        self.assertNotIn('diff', zarn_setup.check_result(3, stdout, ''))
 
 
 if __name__ == '__main__':

@@ -8,7 +8,7 @@ __metaclass__ = type
 
 DOCUMENTATION = r'''
 ---
-module: setup
+module: configure
 short_description: Configure the Zarn Agent in an installation directory with zarn-setup
 version_added: 1.0.0
 description:
@@ -25,6 +25,8 @@ description:
   - The receiving URLs and the partner's certificate file that C(answers) leaves out are kept
     from the installation's current files, or are the placeholders on a first install. The module
     M(zarn.agent.check) tells whether an installation is ready to trade.
+  - This module was called C(zarn.agent.setup), which shared its short name with Ansible's own
+    fact-gathering module; that name still leads here, with a deprecation warning.
 options:
   directory:
     description:
@@ -34,25 +36,81 @@ options:
         directory where a file belongs fails the task, and nothing is replaced.
     type: path
     required: true
+  owner:
+    description:
+      - The owner of the installation directory, when the module makes it. zarn-setup gives the
+        files and directories it makes the owner and group of the installation directory, so
+        they are this account's too.
+      - Applied before zarn-setup runs, and only to a directory that is not there yet (its
+        missing parents are made as the user the module runs as, C(0755) at most); an existing
+        installation directory is left as it is. A run that fails removes the directories it
+        made again.
+    type: str
+  group:
+    description:
+      - The group of the installation directory, when the module makes it; as C(owner).
+    type: str
+  mode:
+    description:
+      - The permissions of the installation directory, when the module makes it, as the
+        M(ansible.builtin.file) module takes them (C('0750'), C(u=rwx,g=rx,o=)); as C(owner).
+        Without it, a directory the module makes is C(0755) less the umask.
+    type: raw
   answers:
     description:
       - The answers, under the keys of zarn-setup's answer file; all but the last three are
-        required.
-      - C(as2-name), C(external-address), C(internal-address) (C(host:port)),
-        C(notification-address) (C(host:port), C(http://host:port), C(https://host:port) or an
-        e-mail address), C(test-server-certificate), C(partner-certificate), C(state-code),
-        C(city), C(organization).
-      - C(test-server-url), C(partner-url) (C(http://) or C(https://) URLs) and
-        C(partner-certificate-file) (the file name, with its extension, of the trading partner's
-        certificate in C(pki)); a key left out, or set to null, keeps what the installation has.
+        required. zarn-setup checks each as its question does.
       - Every value must be text on one line, without blanks around it. Quote values that YAML
         would read otherwise (the state code C(NO) is false to YAML unless quoted). A key or value
-        that an answer file cannot carry fails the task before zarn-setup runs.
+        that an answer file cannot carry fails the task before zarn-setup runs, naming its key.
       - Kept out of the module's logged and returned invocation. Its results (the installation's
         answers, the diffs) are reported as they are; set C(no_log) on the task to keep them out
         of the output too.
     type: dict
     required: true
+    suboptions:
+      as2-name:
+        description: Your own AS2 name, case sensitive (C(ACMEWIDGETS01)).
+        type: str
+      external-address:
+        description: Where your trading partners reach you, C(host:port), the host an IP
+          address or a host name (C(203.0.113.25:4080)).
+        type: str
+      internal-address:
+        description: The address of the machine that runs the agent, C(host:port).
+        type: str
+      notification-address:
+        description: Where the agent sends its notices, C(host:port), C(http://host:port),
+          C(https://host:port) or an e-mail address (C(as2-alerts@acme.example)).
+        type: str
+      test-server-certificate:
+        description: The base name of your certificate and key files for the Tovak test
+          server, without extension (C(ACMEWIDGETS01-Tovak)).
+        type: str
+      partner-certificate:
+        description: The same for the trading partner Rar-Arar (C(ACMEWIDGETS01-Rararar)).
+        type: str
+      state-code:
+        description: The state code of the certificates to be created, two characters (C(TX));
+          quote C('NO').
+        type: str
+      city:
+        description: The city of the certificates to be created, without spaces (C(Austin)).
+        type: str
+      organization:
+        description: The organisation of the certificates to be created, without spaces.
+        type: str
+      test-server-url:
+        description: The Tovak test server's receiving URL, C(http://) or C(https://); left out
+          or null, the installation keeps what it has (at first a placeholder).
+        type: str
+      partner-url:
+        description: Rar-Arar's receiving URL, as C(test-server-url).
+        type: str
+      partner-certificate-file:
+        description: The file name, extension included, of Rar-Arar's certificate in C(pki)
+          (C(rararar-2026.cer)); left out or null, the installation keeps what it has.
+        type: str
   executable:
     description:
       - The zarn-setup program to run on the managed host, by path or by name.
@@ -70,8 +128,9 @@ attributes:
   diff_mode:
     support: full
     details: Shows a unified diff of each file that changes or would change, from
-      C(zarn-setup --dry-run --diff); outside check mode that dry run comes just before the run
-      that writes.
+      C(zarn-setup --dry-run --diff), its old side labelled with the path and C(installed), its
+      new side with the path and C(new); outside check mode that dry run comes just before the
+      run that writes. A directory the module makes is shown with its owner, group and mode.
   platform:
     platforms: posix
 notes:
@@ -86,7 +145,7 @@ author:
 
 EXAMPLES = r'''
 - name: Configure the agent from the host's answers
-  zarn.agent.setup:
+  zarn.agent.configure:
     directory: /opt/zarnagent
     answers:
       as2-name: ACMEWIDGETS01
@@ -106,10 +165,18 @@ EXAMPLES = r'''
     var: agent.next_steps
 
 - name: The answers from the inventory, with zarn-setup from a package of its own
-  zarn.agent.setup:
+  zarn.agent.configure:
     directory: "{{ zarn_directory }}"
     answers: "{{ zarn_answers }}"
     executable: /usr/local/bin/zarn-setup
+
+- name: A new installation that belongs to the agent's account, as do the files made in it
+  zarn.agent.configure:
+    directory: /opt/zarnagent
+    owner: zarnagent
+    group: zarnagent
+    mode: '0750'
+    answers: "{{ zarn_answers }}"
 '''
 
 RETURN = r'''
@@ -173,34 +240,112 @@ next_steps:
   type: list
   elements: str
 errors:
-  description: "Every message zarn-setup wrote to standard error, one a string (each refused
-    answer on its own, as C(<stdin>:LINE: key: what is wrong))."
+  description: "Every message zarn-setup wrote to standard error, one a string; each refused
+    answer on its own, named by its key (C(answers: key: what is wrong))."
   returned: always
   type: list
   elements: str
-  sample: ["<stdin>:7: state-code: ..."]
+  sample: ["answers: state-code: ..."]
+problems:
+  description: Each refused answer, and each value of the installation that could not be read
+    back, as zarn-setup reports it; a refused answer by its key alone.
+  returned: always
+  type: list
+  elements: dict
+  contains:
+    file:
+      description: The file of the installation the value stands in; null for an answer.
+      type: str
+    line:
+      description: The line of that file; null for an answer, or where the whole file is meant.
+      type: int
+    key:
+      description: The answer-file key.
+      type: str
+      sample: city
+    message:
+      description: What is wrong.
+      type: str
+      sample: Spaces are not allowed
+backups:
+  description: Every file whose old bytes this run kept, and under which name, relative to the
+    installation directory.
+  returned: success
+  type: list
+  elements: dict
+  sample: [{"path": "zarnagent.cfg", "kept_as": "zarnagent.cfg.bak"}]
 rc:
   description: zarn-setup's exit status, as C(status).
   returned: failed
   type: int
   sample: 65
 diff:
-  description: In diff mode, one unified diff per changed file, for Ansible to show.
+  description: In diff mode, one unified diff per changed file, for Ansible to show, after the
+    installation directory's owner, group and mode when the module makes it.
   returned: in diff mode
   type: list
   elements: dict
 '''
 
+import os
+
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.zarn.agent.plugins.module_utils.zarn_setup import (
-    AnswerError, answer_file, setup_command, setup_result, with_planned_diffs)
+    ANSWER_KEYS, AnswerError, answer_file, setup_command, setup_result, with_planned_diffs)
+
+
+def make_directory(module, directory):
+    """Makes the installation directory, when it is missing and owner, group or mode is given,
+    with those; returns the directories made (parents first) and the diff that shows it. In
+    check mode nothing is made."""
+    attributes = dict((key, module.params[key]) for key in ('owner', 'group', 'mode')
+                      if module.params[key] is not None)
+    if not attributes or os.path.lexists(directory):
+        return [], None
+    diff = {'before_header': directory, 'after_header': directory,
+            'before': {'path': directory, 'state': 'absent'},
+            'after': dict(path=directory, state='directory', **attributes)}
+    made = []
+    missing = os.path.abspath(directory)
+    while not os.path.lexists(missing):
+        made.insert(0, missing)
+        missing = os.path.dirname(missing)
+    if module.check_mode:
+        return made, diff
+    try:
+        for path in made:
+            os.mkdir(path, 0o755)
+        # Before zarn-setup runs: what it makes in the directory takes its owner and group.
+        module.set_owner_if_different(directory, module.params['owner'], False)
+        module.set_group_if_different(directory, module.params['group'], False)
+        module.set_mode_if_different(directory, module.params['mode'], False)
+    except (OSError, SystemExit):
+        remove_directories(made)
+        raise
+    return made, diff
+
+
+def remove_directories(made):
+    """Removes the directories make_directory made, while they are empty, the deepest first."""
+    for path in reversed(made):
+        try:
+            os.rmdir(path)
+        except OSError:
+            break
 
 
 def main():
     module = AnsibleModule(
         argument_spec=dict(
             directory=dict(type='path', required=True),
-            answers=dict(type='dict', required=True, no_log=True),
+            owner=dict(type='str'),
+            group=dict(type='str'),
+            mode=dict(type='raw'),
+            # Each answer is 'raw', not 'str': Ansible would turn a YAML true or false (an
+            # unquoted NO) into the text "False" with a mere warning, where answer_file refuses
+            # it, naming the key. Ansible still refuses a key that is not an answer's.
+            answers=dict(type='dict', required=True, no_log=True,
+                         options=dict((key, dict(type='raw')) for key in ANSWER_KEYS)),
             executable=dict(type='path', default='zarn-setup'),
         ),
         supports_check_mode=True,
@@ -222,6 +367,12 @@ def main():
                                                 expand_user_and_vars=False)
         return setup_result(rc, stdout, stderr, check_mode=check_mode, diff=diff)
 
+    try:
+        made, directory_diff = make_directory(module, module.params['directory'])
+    except OSError as e:
+        module.fail_json(msg='cannot make %s: %s' % (module.params['directory'], e),
+                         changed=False)
+
     if module._diff and not module.check_mode:
         # zarn-setup shows diffs of a dry run only: the diffs come from one just before the run
         # that writes, and a dry run that fails has written nothing.
@@ -230,6 +381,14 @@ def main():
             result = with_planned_diffs(run(check_mode=False, diff=False), result)
     else:
         result = run(check_mode=module.check_mode, diff=module._diff)
+
+    if result.get('failed'):
+        if not module.check_mode:
+            remove_directories(made)
+    elif made:
+        result['changed'] = True
+        if module._diff:
+            result['diff'] = [directory_diff] + result.get('diff', [])
 
     # no_log keeps the answers out of the logged invocation and the one returned here. The report
     # holds what the installation's files hold, so it is returned as it is: masking each answer
