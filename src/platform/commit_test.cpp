@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -343,6 +344,46 @@ TEST_F(CommitTest, ARenameOntoASecondLinkOfTheFileLeavesNoTemporaryName) {
   EXPECT_EQ("", Texts(result));
   for (const char* file : kFiles) EXPECT_EQ("new", Holds(file)) << file;
   EXPECT_EQ(std::vector<std::string>{}, Temporaries());
+}
+
+// The clean-up removes only what this program left: regular files of exactly its pattern, owned
+// by the user who runs it, or by the installation's owner when the run gives its entries to that
+// owner (an administrator's run, whose killed predecessor gave them away). Owners are played by
+// the seam, so this runs as any user.
+TEST_F(CommitTest, LeftoversAreRemovedOnlyWhenThisProgramsOwn) {
+  constexpr uint64_t kInstallationOwner = 4242;
+  constexpr uint64_t kStranger = 5555;
+  static const struct {
+    const char* name;
+    std::optional<uint64_t> owner;  // Nothing: the user's own.
+    bool gives_away;                // The run gives its entries to kInstallationOwner.
+    bool removed;
+  } kRows[] = {
+      {".zarn-setup-abc123", std::nullopt, false, true},
+      {".zarn-setup-abc12", std::nullopt, false, false},    // One letter short.
+      {".zarn-setup-abc1234", std::nullopt, false, false},  // One letter long.
+      {".zarn-setup-abc12-", std::nullopt, false, false},
+      {".zarn-setup-abc123", kStranger, false, false},
+      {".zarn-setup-abc123", kInstallationOwner, false, false},
+      {".zarn-setup-abc123", kInstallationOwner, true, true},
+      {".zarn-setup-abc123", kStranger, true, false},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(testing::Message() << row.name << " owner " << row.owner.value_or(0)
+                                    << (row.gives_away ? ", given away" : ""));
+    PlantOldSet();
+    Put(row.name, "a leftover, or not\n");
+    auto failing = std::make_unique<FailingFileSystem>(NewSystemFileSystem());
+    if (row.owner) failing->owners[row.name] = *row.owner;
+    if (row.gives_away) {
+      failing->gives_entries_away = true;
+      failing->current_dir_owner = kInstallationOwner;
+    }
+    FileSystemPlatform platform(std::move(failing));
+    ASSERT_TRUE(platform.OpenInstallDir().ok());
+    EXPECT_EQ("", Texts(platform.CommitSet(Set("new"), [] {})));
+    EXPECT_EQ(!row.removed, fs::exists(row.name));
+  }
 }
 
 }  // namespace
