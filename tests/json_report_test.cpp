@@ -25,7 +25,7 @@ const std::string kStandardFile =
     "city = Dallas\n"
     "organization = Acme\n";
 
-const char* const kKeys[] = {"directory", "status",   "changed", "files",      "directories",
+const char* const kKeys[] = {"directory", "status",  "changed", "files",    "directories", "backups",
                              "backup",    "findings", "answers", "next_steps", "errors"};
 
 // Standard output as the one JSON object it must be, and nothing after it but a line feed.
@@ -289,6 +289,26 @@ TEST(JsonReport, FailuresCarryTheirErrors) {
     EXPECT_EQ(json::array({row.error}), usage["errors"]) << testing::PrintToString(row.args);
     EXPECT_EQ(AsPrinted(row.error + "\n"), run.err);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A directory name that is not UTF-8 still gives one valid JSON object: the bytes that are not
+// UTF-8 are replaced, and the run is not ended by them.
+TEST(JsonReport, ADirectoryNameThatIsNotUtf8IsReplacedNotFatal) {
+  SKIP_FOR_WINDOWS_PROGRAM("file names are UTF-16 there");
+  TempDir base;
+  WriteFile(base.path() / "site.txt", kStandardFile);
+  RunOptions options;
+  options.args = {"--json", "--answers", "site.txt", "-C", "agent\xff\xfe"};
+  const RunResult run = RunProgram(base.path(), options);
+  EXPECT_EQ(0, run.status) << run.err;
+  const json report = json::parse(run.out);
+  EXPECT_TRUE(std::string(report["directory"]).ends_with("/agent\xEF\xBF\xBD\xEF\xBF\xBD"))
+      << report["directory"];
+  EXPECT_TRUE(fs::exists(base.path() / "agent\xff\xfe" / "zarnagent.cfg"));
 }
 
 }  // namespace

@@ -202,6 +202,10 @@ TEST(ReadBackInstall, ReportsRefusedValuesAndFilesThatDisagree) {
        // Said once, where it is first read.
        {"zarnagent.cfg:27: partner-certificate: " + kSameCertificate},
        {"zarnagent.cfg", "workorder/exportkeys2.wo"}},
+      {"a state code of three characters",
+       {{"workorder/addkeys2.wo", "S=TX;", "S=TXA;"}},
+       {"workorder/addkeys2.wo:5: state-code: Longer than 2 characters\n"},
+       {"workorder/addkeys2.wo"}},
       {"a missing work order",
        {{"workorder/test3.wo", "", ""}},
        {"workorder/test3.wo:0: file: Missing\n"},

@@ -40,6 +40,7 @@ _REPORT_DEFAULTS = {
     'files': [],
     'directories': [],
     'backup': None,
+    'backups': [],
     'findings': [],
     'answers': None,
     'next_steps': [],
@@ -172,23 +173,25 @@ def _failure(rc, report, stderr):
         head = 'zarn-setup ended with status %d' % rc
     result = {
         'failed': True,
-        'changed': False,
+        # A run that failed after replacing files (status 2) did change the host, as its report
+        # says; no other failure changes anything.
+        'changed': bool(report['changed']) if report is not None and rc == 2 else False,
         'msg': head + (': ' + '; '.join(errors) if errors else ''),
         'status': rc,
         'rc': rc,
         'errors': errors,
     }
     if report is not None:
-        # Where the run got to, and the backup a failed put-back leaves the old file under.
-        result['directory'] = report['directory']
-        result['backup'] = report['backup']
+        # Where the run got to, what it did to each entry, and every file it kept.
+        for key in ('directory', 'files', 'directories', 'backup', 'backups'):
+            result[key] = report[key]
     return result
 
 
 def setup_result(rc, stdout, stderr, check_mode=False, diff=False):
     """The module result of an install that ended with `rc`. Success is status 0, and in check mode
-    (a dry run) 3 too, which says that something would change; a failure never reports a
-    change."""
+    (a dry run) 3 too, which says that something would change. A failure reports a change only
+    when the run made one before it failed, as its report says."""
     report = parse_report(stdout)
     if report is None or rc not in ((0, 3) if check_mode else (0,)):
         return _failure(rc, report, stderr)
@@ -196,7 +199,8 @@ def setup_result(rc, stdout, stderr, check_mode=False, diff=False):
         'changed': bool(report['changed']),
         'status': rc,
     }
-    for key in ('directory', 'files', 'directories', 'backup', 'answers', 'next_steps', 'errors'):
+    for key in ('directory', 'files', 'directories', 'backup', 'backups', 'answers', 'next_steps',
+                'errors'):
         result[key] = report[key]
     if diff:
         # Each file's unified diff as zarn-setup prepared it, labelled with its path.

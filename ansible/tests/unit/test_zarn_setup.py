@@ -34,7 +34,7 @@ ANSWERS = {
 def report(**fields):
     """zarn-setup's standard output: the contract's object, every key present."""
     body = {'directory': '/srv/agent', 'status': 0, 'changed': False, 'files': [],
-            'directories': [], 'backup': None, 'findings': [], 'answers': None,
+            'directories': [], 'backup': None, 'backups': [], 'findings': [], 'answers': None,
             'next_steps': [], 'errors': []}
     body.update(fields)
     return json.dumps(body) + '\n'
@@ -154,7 +154,8 @@ class SetupResultTest(unittest.TestCase):
             (3, True, True, False, True),
             (0, False, True, False, False),
             (3, True, False, True, False),  # a dry run's status without --dry-run
-            (2, True, False, True, False),  # a mixed installation: failed, and no change
+            (2, True, False, True, True),  # failed after replacing files: failed, and changed
+            (2, False, False, True, False),
             (65, False, False, True, False),
             (1, False, True, True, False),
         ]
@@ -207,6 +208,27 @@ class SetupResultTest(unittest.TestCase):
 
         failed = zarn_setup.setup_result(2, report(status=2, changed=False), '')
         self.assertNotIn('diff', zarn_setup.with_planned_diffs(failed, planned))
+
+    def test_a_created_file_gets_its_diff_too(self):
+        created = '--- /dev/null\n+++ workorder/test1.wo\n@@ -0,0 +1 @@\n+b\n'
+        planned = zarn_setup.setup_result(3, report(status=3, changed=True, files=[
+            {'path': 'workorder/test1.wo', 'action': 'create', 'diff': created}]), '',
+            check_mode=True, diff=True)
+        done = zarn_setup.setup_result(0, report(changed=True, files=[
+            {'path': 'workorder/test1.wo', 'action': 'create'}]), '')
+        result = zarn_setup.with_planned_diffs(done, planned)
+        self.assertEqual(result['diff'], [{'prepared': created}])
+
+    def test_a_failure_after_replacing_files_reports_the_change(self):
+        backups = [{'path': 'zarnagent.cfg', 'kept_as': 'zarnagent.cfg.bak'}]
+        result = zarn_setup.setup_result(2, report(
+            status=2, changed=True, backup='zarnagent.cfg.bak', backups=backups,
+            files=[{'path': 'zarnagent.cfg', 'action': 'replace'}],
+            errors=["zarn-setup: cannot flush '/srv/agent' to disk: Input/output error"]), '')
+        self.assertTrue(result['failed'])
+        self.assertTrue(result['changed'])
+        self.assertEqual(result['backups'], backups)
+        self.assertEqual(result['files'][0]['action'], 'replace')
 
     def test_a_failure_carries_every_message_and_the_status(self):
         errors = ['<stdin>:7: state-code: first problem', '<stdin>:9: organization: second']
