@@ -123,6 +123,9 @@ TEST(OneDecision, DryRunCheckAndRunAgreeOnEveryObstacle) {
       EXPECT_TRUE(fs::is_regular_file(dir / name)) << name;
     }
     if (checked["findings"].is_null() || check.status == 65) continue;  // Nothing to hold against.
+    // Nothing here may be written by others: a link's own mode, or what stands below a link
+    // that is not followed, is not judged.
+    for (const json& finding : checked["findings"]) EXPECT_NE("writable", finding["kind"]) << finding;
     // What stops the run is what --check says a run would not write, entry for entry.
     for (const json& error : done["errors"]) {
       const std::string line = error;
