@@ -276,6 +276,8 @@ void Committer::DecideFile(const InstallEntry& entry, size_t i, InstallDecision&
   std::optional<std::string> old;
   if (bytes.size() <= kMaxOldRead) old = std::move(bytes);
   if (old && *old == entry.contents) {
+    fs_.Close(file.old_file);
+    file.old_file = kNoHandle;
     decision.old_contents[i] = std::move(old);
     return;  // Left alone: not even its time stamps change.
   }
@@ -502,6 +504,9 @@ void Committer::StageFile(const InstallEntry& entry, size_t i) {
                         : fs_.SetOwner(install_dir_, file.file);
   }
   if (error.ok()) error = fs_.Write(file.file, entry.contents);
+  // Not held open while it is linked and renamed over: Windows refuses both on an open file.
+  if (old.old_file != kNoHandle) fs_.Close(old.old_file);
+  old.old_file = kNoHandle;
   if (!error.ok()) {
     fail(error);
     if (created.ok()) {
