@@ -386,4 +386,38 @@ TEST_F(CommitTest, LeftoversAreRemovedOnlyWhenThisProgramsOwn) {
   }
 }
 
+#ifndef _WIN32
+// A directory this run made is given its owner through a handle on it, never by name: one put in
+// its place between the making and the opening (a link to somewhere else) is not followed, and
+// nothing is made or given away through it.
+TEST_F(CommitTest, ADirectorySwappedRightAfterItWasMadeIsNotTaken) {
+  class Swapping : public FailingFileSystem {
+   public:
+    explicit Swapping(fs::path elsewhere)
+        : FailingFileSystem(NewSystemFileSystem()), elsewhere_(std::move(elsewhere)) {}
+    FsError MakeDir(FsHandle parent, const std::string& name) override {
+      FsError made = FailingFileSystem::MakeDir(parent, name);
+      if (made.ok() && name == "workorder") {
+        fs::remove("workorder");
+        fs::create_directory_symlink(elsewhere_, "workorder");
+      }
+      return made;
+    }
+
+   private:
+    fs::path elsewhere_;
+  };
+  const fs::path elsewhere = dir_.parent_path() / (dir_.filename().string() + "-elsewhere");
+  fs::create_directory(elsewhere);
+  FileSystemPlatform platform(std::make_unique<Swapping>(elsewhere));
+  ASSERT_TRUE(platform.OpenInstallDir().ok());
+  const CommitResult result = platform.CommitSet(Set("new"), [] {});
+  const std::string texts = Texts(result);
+  EXPECT_NE(std::string::npos, texts.find("cannot create directory 'workorder': ")) << texts;
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  EXPECT_FALSE(fs::exists("zarnagent.cfg"));
+  fs::remove_all(elsewhere);
+}
+#endif
+
 }  // namespace
