@@ -49,6 +49,9 @@ struct EntryStat {
   bool mine = false;
   /// Users other than its owner may write it.
   bool others_may_write = false;
+  /// Users other than its owner may read it: on Windows, an entry of its access list lets
+  /// Everyone, Users or Authenticated Users read it.
+  bool others_may_read = false;
   /// When it last changed, in the system's finest units; a directory's changes whenever an
   /// entry is made, removed or renamed in it.
   uint64_t modified = 0;
