@@ -183,15 +183,29 @@ bool ReadPrivateKey(std::string_view der, PrivateKeyForm form, PrivateKeyFacts* 
     facts->algorithm = kRsaOid;
     return ReadRsaPrivateKey(data, size, &facts->rsa);
   }
-  Decoded<CRYPT_PRIVATE_KEY_INFO> info =
-      Decode<CRYPT_PRIVATE_KEY_INFO>(PKCS_PRIVATE_KEY_INFO, data, size);
-  if (!info || info->Algorithm.pszObjId == nullptr) return false;
-  facts->algorithm = info->Algorithm.pszObjId;
+  // Not every CryptoAPI has a decoder for the whole of a PrivateKeyInfo (Wine's has none), so its
+  // parts are decoded one by one: the version, the algorithm (whose first part is its OID) and
+  // the key as an OCTET STRING; attributes may follow.
+  Decoded<CRYPT_SEQUENCE_OF_ANY> parts =
+      Decode<CRYPT_SEQUENCE_OF_ANY>(X509_SEQUENCE_OF_ANY, data, size);
+  if (!parts || parts->cValue < 3 || parts->cValue > 5) return false;
+  const CRYPT_DER_BLOB* part = parts->rgValue;
+  Decoded<int> version = Decode<int>(X509_INTEGER, part[0].pbData, part[0].cbData);
+  if (!version || (*version != 0 && *version != 1)) return false;
+  Decoded<CRYPT_SEQUENCE_OF_ANY> algorithm =
+      Decode<CRYPT_SEQUENCE_OF_ANY>(X509_SEQUENCE_OF_ANY, part[1].pbData, part[1].cbData);
+  if (!algorithm || algorithm->cValue < 1) return false;
+  Decoded<LPSTR> oid = Decode<LPSTR>(X509_OBJECT_IDENTIFIER, algorithm->rgValue[0].pbData,
+                                     algorithm->rgValue[0].cbData);
+  if (!oid || *oid == nullptr) return false;
+  facts->algorithm = *oid;
+  Decoded<CRYPT_DATA_BLOB> key =
+      Decode<CRYPT_DATA_BLOB>(X509_OCTET_STRING, part[2].pbData, part[2].cbData);
+  if (!key) return false;
   bool read = true;
-  if (facts->algorithm == kRsaOid) {
-    read = ReadRsaPrivateKey(info->PrivateKey.pbData, info->PrivateKey.cbData, &facts->rsa);
-  }
-  SecureZeroMemory(info->PrivateKey.pbData, info->PrivateKey.cbData);
+  if (facts->algorithm == kRsaOid) read = ReadRsaPrivateKey(key->pbData, key->cbData, &facts->rsa);
+  SecureZeroMemory(key->pbData, key->cbData);
+  SecureZeroMemory(part[2].pbData, part[2].cbData);
   return read;
 }
 
