@@ -289,7 +289,7 @@ TEST(CertificateCheck, InventoryListsEachCertificateInEachRole) {
   // Rar-Arar's certificate file is the test server's: one file, two roles.
   const fs::path agent = InstallReady(base.path(), "TOVAKAS2TEST.cer");
   const std::time_t now = std::time(nullptr);
-  MakeCertificate({TestKey(1024), "/O=Tovak/CN=TOVAKAS2TEST", now - kDay, now + 20 * kDay},
+  MakeCertificate({TestKey(1024), "/O=Tovak/CN=TOVAKAS2TEST", now - kDay, now + 20 * kDay - 60},
                   agent / "pki" / "TOVAKAS2TEST.cer");
   json report = CheckJson(base.path());
   // Said once of the file, though it plays two roles.
