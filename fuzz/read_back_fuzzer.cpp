@@ -6,6 +6,10 @@
 // The input is the thirteen files in the order they are written, separated by kSeparator; a file
 // that is the single byte kMissingMark is not there, and missing trailing files are the standard
 // installation's. The seeds in fuzz/read_back_corpus are installations so cut.
+//
+// What follows the thirteen files, if anything, is a certificate file and then a key file, put
+// in pki in every place the installation names one; the certificate audit reads them as the
+// system's library does, and nothing it says may hold a byte that would not show as itself.
 
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "flow/certificate_audit.h"
 #include "interview/answer_file.h"
 #include "output/read_back.h"
 #include "output/render.h"
@@ -53,7 +58,11 @@ class FilesPlatform : public Platform {
     }
     return reading;
   }
-  EntryInfo InspectInstallEntry(const RelativePath&) override { return {}; }
+  EntryInfo InspectInstallEntry(const RelativePath& path) override {
+    EntryInfo info;
+    if (files.count(DisplayPath(path)) != 0) info.kind = EntryInfo::Kind::kFile;
+    return info;
+  }
   std::vector<std::string> ListLeftovers(const RelativePath&) override { return {}; }
   uint64_t AwaitSteadyInstall(const std::function<void()>&) override { return 0; }
   bool InstallChangedSince(uint64_t) override { return false; }
@@ -91,6 +100,30 @@ void CheckAccepted(const ReadBack& read_back) {
   }
 }
 
+// Said on a terminal as it is: no control character, nothing but UTF-8.
+void CheckShown(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) Fail("a control character in: " + text);
+  }
+}
+
+void AuditCertificateFiles(FilesPlatform& platform, const InstallAnswers& answers,
+                           std::string_view rest) {
+  const size_t end = rest.find(kSeparator);
+  const std::string certificate(rest.substr(0, end));
+  const std::string key(end == std::string_view::npos ? "" : rest.substr(end + kSeparator.size()));
+  for (const CertificateFile& file : CertificateFiles(answers)) {
+    platform.files[Platform::DisplayPath({"pki", file.name})] = file.key ? key : certificate;
+  }
+  const CertificateAudit audit = AuditCertificates(platform, answers, 1'900'000'000, 30);
+  for (const CertificateFinding& finding : audit.findings) CheckShown(finding.what);
+  for (const RunReport::Note& note : audit.notes) CheckShown(note.message);
+  for (const RunReport::Certificate& read : audit.certificates) {
+    CheckShown(read.subject);
+    CheckShown(read.issuer);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -110,6 +143,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const ReadBack read_back = ReadBackInstall(platform);
+  if (!input.empty()) {
+    FilesPlatform with_pki = platform;
+    AuditCertificateFiles(with_pki, StandardAnswers(), input);
+  }
   if (read_back.outcome == ReadBack::Outcome::kNoInstallation) {
     if (platform.files.count("zarnagent.cfg") != 0) Fail("an installation not seen");
     return 0;
