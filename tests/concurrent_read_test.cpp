@@ -133,6 +133,7 @@ TEST(ConcurrentRead, ChecksAmongCommitsFindNothing) {
 // With the answers of one of the two sets, a dry run plans against one whole set: nothing would
 // change, or every file of the other set would be replaced.
 TEST(ConcurrentRead, DryRunsAmongCommitsPlanAgainstAWholeSet) {
+  if (!HaveOpenssl()) GTEST_SKIP() << "the openssl command is not installed";
   Installation installation;
   ASSERT_EQ(0, installation.Run("ACME01").status);  // The directories of both are there.
   ASSERT_EQ(0, installation.Run("ACME02").status);
@@ -160,6 +161,7 @@ TEST(ConcurrentRead, DryRunsAmongCommitsPlanAgainstAWholeSet) {
 
 // Readers take no lock: with checks and dry runs back to back, no commit waits.
 TEST(ConcurrentRead, ReadersNeverDelayACommit) {
+  if (!HaveOpenssl()) GTEST_SKIP() << "the openssl command is not installed";
   Installation installation;
   ASSERT_EQ(0, installation.Run("ACME01").status);
   std::atomic<bool> stop{false};
@@ -185,6 +187,7 @@ TEST(ConcurrentRead, ReadersNeverDelayACommit) {
 // as the commit leaves it, not as it stands meanwhile: a file replaced and a temporary file
 // staged.
 TEST(ConcurrentRead, AReaderWaitsForTheCommitThatHoldsTheLock) {
+  if (!HaveOpenssl()) GTEST_SKIP() << "the openssl command is not installed";
   SKIP_FOR_WINDOWS_PROGRAM("a POSIX lock taken by the test");
   Installation installation;
   ASSERT_EQ(0, installation.Run("ACME01").status);
@@ -192,6 +195,8 @@ TEST(ConcurrentRead, AReaderWaitsForTheCommitThatHoldsTheLock) {
   const std::string config = ReadFile(agent / "zarnagent.cfg");
   const std::string dry_run = installation.Run("ACME01", {"--dry-run"}).out;
   ASSERT_NE(std::string::npos, dry_run.find("Files and directories: nothing would change\n"));
+  const std::string clean_check = installation.Check().out;
+  ASSERT_TRUE(clean_check.ends_with("\nNo findings\n")) << clean_check;
   for (bool check : {true, false}) {
     SCOPED_TRACE(check ? "--check" : "--dry-run");
     // As a commit holds it: a write lock on the lock file, a file staged, another replaced.
@@ -215,7 +220,7 @@ TEST(ConcurrentRead, AReaderWaitsForTheCommitThatHoldsTheLock) {
     RunResult run = RunProgram(installation.base(), options);
     EXPECT_EQ(0, run.status) << run.out;
     EXPECT_EQ(kWaiting, run.err);
-    EXPECT_EQ(check ? "\nChecking - " + ShownPath(agent) + "\n\nNo findings\n" : dry_run, run.out);
+    EXPECT_EQ(check ? clean_check : dry_run, run.out);
   }
 }
 
