@@ -6,6 +6,10 @@
 // The input is the thirteen files in the order they are written, separated by kSeparator; a file
 // that is the single byte kMissingMark is not there, and missing trailing files are the standard
 // installation's. The seeds in fuzz/read_back_corpus are installations so cut.
+//
+// What follows the thirteen files, if anything, is a certificate file and then a key file, put
+// in pki in every place the installation names one; the certificate audit reads them as the
+// system's library does, and nothing it says may hold a byte that would not show as itself.
 
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +21,7 @@
 #include "interview/answer_file.h"
 #include "output/read_back.h"
 #include "output/render.h"
+#include "flow/certificate_audit.h"
 #include "platform/fake_memory_file_system.h"
 
 namespace {
@@ -67,6 +72,30 @@ void CheckAccepted(const ReadBack& read_back) {
   }
 }
 
+// Said on a terminal as it is: no control character, nothing but UTF-8.
+void CheckShown(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) Fail("a control character in: " + text);
+  }
+}
+
+void AuditCertificateFiles(MemoryPlatform& platform, const InstallAnswers& answers,
+                           std::string_view rest) {
+  const size_t end = rest.find(kSeparator);
+  const std::string certificate(rest.substr(0, end));
+  const std::string key(end == std::string_view::npos ? "" : rest.substr(end + kSeparator.size()));
+  for (const CertificateFile& file : CertificateFiles(answers)) {
+    platform.disk().PutFile("pki/" + file.name, file.key ? key : certificate);
+  }
+  const CertificateAudit audit = AuditCertificates(platform, answers, 1'900'000'000, 30);
+  for (const CertificateFinding& finding : audit.findings) CheckShown(finding.what);
+  for (const RunReport::Note& note : audit.notes) CheckShown(note.message);
+  for (const RunReport::Certificate& read : audit.certificates) {
+    CheckShown(read.subject);
+    CheckShown(read.issuer);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -88,6 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const ReadBack read_back = ReadBackInstall(platform);
+  // The certificates go into pki, which the read-back does not look at.
+  if (!input.empty()) AuditCertificateFiles(platform, StandardAnswers(), input);
   if (read_back.outcome == ReadBack::Outcome::kNoInstallation) {
     if (platform.disk().Exists("zarnagent.cfg")) Fail("an installation not seen");
     return 0;

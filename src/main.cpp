@@ -57,7 +57,8 @@ int LookAtInstallation(Console& console, Platform& platform, const CommandLine& 
     }
   }
   if (command_line.action == CommandLine::Action::kCheck) {
-    return CheckInstall(console, platform, command_line.diff, report);
+    return CheckInstall(console, platform, command_line.diff, report,
+                        CertificateCheck::Now(command_line.warnDays));
   }
   if (report != nullptr) {
     std::string here;

@@ -1,9 +1,8 @@
 // --check and --dry-run read an installation that another run may be committing into: they report
 // on one whole set, never on a half-replaced one, and never make a commit wait.
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +10,7 @@
 #include <thread>
 
 #include "answers.h"
+#include "certificate_files.h"
 #include "program_runner.h"
 
 namespace fs = std::filesystem;
@@ -27,17 +27,18 @@ std::string AnswerFile(const std::string& as2_name) {
   return text;
 }
 
-// A ready installation in base/agent: real URLs, the partner's certificate file and every
-// certificate and key file in pki. Runs with `as2_name` keep it ready.
+// A ready installation in base/agent: real URLs, the partner's certificate file and the
+// certificate and key files in pki. Runs with `as2_name` keep it ready.
 class Installation {
  public:
   Installation() {
     for (const char* name : {"ACME01", "ACME02"}) WriteFile(base_.path() / name, AnswerFile(name));
-    fs::create_directories(base_.path() / "agent" / "pki");
-    for (const char* name : {"ACME01-Tovak.cer", "ACME01-Tovak.prv", "TOVAKAS2TEST.cer",
-                             "ACME01-Rararar.cer", "ACME01-Rararar.prv", "rararar.cer"}) {
-      WriteFile(base_.path() / "agent" / "pki" / name, "");
-    }
+    // The own pair for Rar-Arar is left to the agent: its subject holds the AS2 name, which the
+    // commits alongside change.
+    const fs::path pki = base_.path() / "agent" / "pki";
+    WriteReadyPki(pki);
+    fs::remove(pki / "ACME01-Rararar.cer");
+    fs::remove(pki / "ACME01-Rararar.prv");
   }
   const fs::path& base() const { return base_.path(); }
 
@@ -108,11 +109,14 @@ void ExpectNoneFailed(const CommitsAlongside& commits) {
 }
 
 TEST(ConcurrentRead, ChecksAmongCommitsFindNothing) {
+  if (!HaveOpenssl()) GTEST_SKIP() << "the openssl command is not installed";
   Installation installation;
   ASSERT_EQ(0, installation.Run("ACME01").status);
-  const std::string clean =
-      AsPrinted("\nChecking - " + ShownPath(installation.base() / "agent") + "\n\nNo findings\n");
-  ASSERT_EQ(clean, installation.Check().out);
+  const std::string clean = installation.Check().out;
+  ASSERT_TRUE(clean.starts_with(
+      AsPrinted("\nChecking - " + ShownPath(installation.base() / "agent") + "\n\nCertificates:")))
+      << clean;
+  ASSERT_TRUE(clean.ends_with(AsPrinted("\nNo findings\n"))) << clean;
   CommitsAlongside commits(installation);
   commits.AwaitCommits(2);
   for (int i = 0; i < kReadings; ++i) {
@@ -129,6 +133,7 @@ TEST(ConcurrentRead, ChecksAmongCommitsFindNothing) {
 // With the answers of one of the two sets, a dry run plans against one whole set: nothing would
 // change, or every file of the other set would be replaced.
 TEST(ConcurrentRead, DryRunsAmongCommitsPlanAgainstAWholeSet) {
+  if (!HaveOpenssl()) GTEST_SKIP() << "the openssl command is not installed";
   Installation installation;
   ASSERT_EQ(0, installation.Run("ACME01").status);  // The directories of both are there.
   ASSERT_EQ(0, installation.Run("ACME02").status);
@@ -156,6 +161,7 @@ TEST(ConcurrentRead, DryRunsAmongCommitsPlanAgainstAWholeSet) {
 
 // Readers take no lock: with checks and dry runs back to back, no commit waits.
 TEST(ConcurrentRead, ReadersNeverDelayACommit) {
+  if (!HaveOpenssl()) GTEST_SKIP() << "the openssl command is not installed";
   Installation installation;
   ASSERT_EQ(0, installation.Run("ACME01").status);
   std::atomic<bool> stop{false};
@@ -181,6 +187,7 @@ TEST(ConcurrentRead, ReadersNeverDelayACommit) {
 // as the commit leaves it, not as it stands meanwhile: a file replaced and a temporary file
 // staged.
 TEST(ConcurrentRead, AReaderWaitsForTheCommitThatHoldsTheLock) {
+  if (!HaveOpenssl()) GTEST_SKIP() << "the openssl command is not installed";
   SKIP_FOR_WINDOWS_PROGRAM("a POSIX lock taken by the test");
   Installation installation;
   ASSERT_EQ(0, installation.Run("ACME01").status);
@@ -188,6 +195,8 @@ TEST(ConcurrentRead, AReaderWaitsForTheCommitThatHoldsTheLock) {
   const std::string config = ReadFile(agent / "zarnagent.cfg");
   const std::string dry_run = installation.Run("ACME01", {"--dry-run"}).out;
   ASSERT_NE(std::string::npos, dry_run.find("Files and directories: nothing would change\n"));
+  const std::string clean_check = installation.Check().out;
+  ASSERT_TRUE(clean_check.ends_with("\nNo findings\n")) << clean_check;
   for (bool check : {true, false}) {
     SCOPED_TRACE(check ? "--check" : "--dry-run");
     // As a commit holds it: a write lock on the lock file, a file staged, another replaced.
@@ -211,7 +220,7 @@ TEST(ConcurrentRead, AReaderWaitsForTheCommitThatHoldsTheLock) {
     RunResult run = RunProgram(installation.base(), options);
     EXPECT_EQ(0, run.status) << run.out;
     EXPECT_EQ(kWaiting, run.err);
-    EXPECT_EQ(check ? "\nChecking - " + ShownPath(agent) + "\n\nNo findings\n" : dry_run, run.out);
+    EXPECT_EQ(check ? clean_check : dry_run, run.out);
   }
 }
 

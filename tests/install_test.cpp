@@ -135,6 +135,9 @@ TEST(Install, DebianPackageHoldsProgramAndManualPage) {
                             "Section: admin\n", "Maintainer: ", "Description: "}) {
     EXPECT_NE(std::string::npos, fields.out.find(field)) << field << " in\n" << fields.out;
   }
+  // The program reads certificates with the system's OpenSSL, which the package must bring.
+  CommandResult depends = RunCommand({"dpkg-deb", "--field", deb.string(), "Depends"});
+  EXPECT_NE(std::string::npos, depends.out.find("libssl3")) << depends.out;
 
   // Unpacked, the package has the program where PATH finds it and the page where man does.
   TempDir root;
@@ -270,7 +273,7 @@ TEST(ManualPage, NamesTheOptionsOfTheHelpText) {
     page.erase(at, 1);
   }
   const std::set<std::string> in_help = long_options(help.out);
-  EXPECT_EQ(13u, in_help.size());
+  EXPECT_EQ(14u, in_help.size());
   EXPECT_EQ(in_help, long_options(page));
 }
 

@@ -25,8 +25,10 @@ const std::string kStandardFile =
     "city = Dallas\n"
     "organization = Acme\n";
 
-const char* const kKeys[] = {"directory", "status",  "changed", "files",    "directories", "backups",
-                             "backup",    "findings", "answers", "next_steps", "errors"};
+const char* const kKeys[] = {"directory",    "status",  "changed",    "files",
+                             "directories",  "backup",  "backups",    "findings",
+                             "notes",        "certificates", "answers", "next_steps",
+                             "errors"};
 
 // Standard output as the one JSON object it must be, and nothing after it but a line feed.
 json Report(const RunResult& run) {
@@ -155,7 +157,12 @@ TEST(JsonReport, ADryRunNamesTheBackupTheRunWouldKeep) {
   WriteFile(agent / "zarnagent.cfg",
             ReadFile(agent / "zarnagent.cfg") + "<command>set -tr600s</command>\r\n");
   RunOptions options;
-  options.args = {"--dry-run", "--answers", "-", "-C", "agent", "--test-server-url",
+  options.args = {"--dry-run",
+                  "--answers",
+                  "-",
+                  "-C",
+                  "agent",
+                  "--test-server-url",
                   "https://tovak.example/as2"};
   options.input = kStandardFile;
   RunResult dry = RunProgram(base.path(), options);
@@ -211,15 +218,23 @@ TEST(JsonReport, CheckAndShowAnswers) {
   EXPECT_EQ(ShownPath(base.path() / "agent"), report["directory"]);
   EXPECT_FALSE(report["changed"]);
   EXPECT_EQ("ACME01", report["answers"]["as2-name"]);
-  ASSERT_EQ(8u, report["findings"].size()) << report["findings"];
+  ASSERT_EQ(4u, report["findings"].size()) << report["findings"];
   EXPECT_EQ((json{{"path", "zarnagent.cfg"},
                   {"kind", "placeholder"},
                   {"message",
                    "zarnagent.cfg: placeholder: the Tovak test server's receiving URL is the "
                    "placeholder http://192.0.2.10:4080/ (--test-server-url)"}}),
             report["findings"][0]);
-  EXPECT_EQ("pki/TOVAKAS2TEST.cer", report["findings"][5]["path"]);
-  EXPECT_EQ("certificate-missing", report["findings"][5]["kind"]);
+  EXPECT_EQ("pki/TOVAKAS2TEST.cer", report["findings"][3]["path"]);
+  EXPECT_EQ("certificate-missing", report["findings"][3]["kind"]);
+  EXPECT_EQ((json{{"path", "pki/ACME01-Tovak.cer"},
+                  {"kind", "pending"},
+                  {"message",
+                   "pki/ACME01-Tovak.cer: pending: made by the agent when it carries out "
+                   "exportkeys.wo"}}),
+            report["notes"][0]);
+  EXPECT_EQ(4u, report["notes"].size());
+  EXPECT_EQ(json::array(), report["certificates"]);
   for (const json& file : report["files"]) EXPECT_EQ("unchanged", file["action"]);
 
   fs::remove(base.path() / "agent" / "workorder" / "tovak.wo");

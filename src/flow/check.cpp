@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/line_input.h"
+#include "flow/certificate_audit.h"
 #include "flow/driver.h"
 #include "flow/unified_diff.h"
 #include "output/agent_config.h"
@@ -24,7 +25,6 @@ constexpr std::string_view kModified = "modified";
 constexpr std::string_view kMixed = "mixed";
 constexpr std::string_view kLeftover = "leftover";
 constexpr std::string_view kPlaceholder = "placeholder";
-constexpr std::string_view kCertificateMissing = "certificate-missing";
 constexpr std::string_view kWritable = "writable";
 
 // The directories this program stages files in, where an interrupted run leaves its temporary
@@ -43,20 +43,6 @@ class Findings {
   std::vector<RunReport::Finding> findings_;
 };
 
-// The certificate and key files that zarnagent.cfg names, below pki; the partner's certificate
-// file only once it is named.
-std::vector<std::string> NamedCertificateFiles(const InstallAnswers& answers) {
-  std::vector<std::string> files = {
-      answers.testCertName + ".cer",
-      answers.testCertName + ".prv",
-      std::string(TEST_SERVER_AS2_ID) + ".cer",
-      answers.partnerCertName + ".cer",
-      answers.partnerCertName + ".prv",
-  };
-  if (!answers.partnerCertificateFile.empty()) files.push_back(answers.partnerCertificateFile);
-  return files;
-}
-
 std::string Plural(size_t count) {
   return count == 0   ? "No findings"
          : count == 1 ? "1 finding"
@@ -73,7 +59,8 @@ struct Examination {
   RunReport report;
 };
 
-Examination Examine(Platform& platform, const std::string& here, bool diff, RunReport report) {
+Examination Examine(Platform& platform, const std::string& here, bool diff,
+                    const CertificateCheck& certificates, RunReport report) {
   Examination found;
   const ReadBack read_back = ReadBackInstall(platform);
   if (read_back.outcome == ReadBack::Outcome::kNoInstallation) {
@@ -155,14 +142,13 @@ Examination Examine(Platform& platform, const std::string& here, bool diff, RunR
                  std::string(kPartnerCertFilePlaceholder) +
                      " stands for Rar-Arar's certificate file (--partner-certificate-file)");
   }
-  for (const std::string& name : NamedCertificateFiles(answers)) {
-    const RelativePath path = {"pki", name};
-    // Only what is surely not there: pki may be a link to a directory elsewhere, which is not
-    // looked into.
-    if (platform.InspectInstallEntry(path).kind == EntryInfo::Kind::kMissing) {
-      findings.Add(EntryPath(path), kCertificateMissing, "named by zarnagent.cfg, not in pki");
-    }
+  CertificateAudit audit =
+      AuditCertificates(platform, answers, certificates.now, certificates.warn_days);
+  for (const CertificateFinding& finding : audit.findings) {
+    findings.Add(finding.path, finding.kind, finding.what);
   }
+  report.notes = std::move(audit.notes);
+  report.certificates = std::move(audit.certificates);
   for (size_t i = 0; i < set.entries.size(); ++i) {
     const InstallEntry& entry = set.entries[i];
     // Only what stands there as the run would take it.
@@ -181,7 +167,8 @@ Examination Examine(Platform& platform, const std::string& here, bool diff, RunR
 
 }  // namespace
 
-int CheckInstall(Console& console, Platform& platform, bool diff, RunReport* given_report) {
+int CheckInstall(Console& console, Platform& platform, bool diff, RunReport* given_report,
+                 const CertificateCheck& certificates) {
   RunReport unused;
   RunReport& report = given_report != nullptr ? *given_report : unused;
   std::string here;
@@ -192,7 +179,8 @@ int CheckInstall(Console& console, Platform& platform, bool diff, RunReport* giv
   if (std::optional<int> status = OpenInstallation(console, platform)) return *status;
   // Found whole before anything is printed: a commit of another run alongside means reading again.
   Examination found;
-  ReadSteadily(console, platform, [&] { found = Examine(platform, here, diff, report); });
+  ReadSteadily(console, platform,
+               [&] { found = Examine(platform, here, diff, certificates, report); });
   if (found.status) {
     console.PrintError(found.error);
     return *found.status;
@@ -200,6 +188,7 @@ int CheckInstall(Console& console, Platform& platform, bool diff, RunReport* giv
   report = std::move(found.report);
   for (const RunReport::Finding& finding : report.findings) console.Print(finding.message + "\n");
   console.Print(found.diffs);
+  console.Print(CertificateInventoryText(report.certificates, report.notes));
   console.Print("\n" + Plural(report.findings.size()) + "\n");
   return report.findings.empty() ? kExitDone : kExitFindings;
 }

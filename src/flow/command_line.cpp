@@ -79,7 +79,15 @@ const std::string_view kUsageText =
     "      --check                audit the installation, asking nothing, changing\n"
     "                             nothing: one line a finding (missing, modified,\n"
     "                             mixed, leftover, placeholder, certificate-missing,\n"
-    "                             writable), then a summary line\n"
+    "                             writable; certificate-unreadable,\n"
+    "                             certificate-expired, certificate-not-yet-valid,\n"
+    "                             certificate-expiring, certificate-subject,\n"
+    "                             weak-key, key-mismatch, key-exposed), the\n"
+    "                             certificates in pki (role, subject, expiry,\n"
+    "                             days left), what the agent has yet to make,\n"
+    "                             then a summary line\n"
+    "      --warn-days=N          with --check: a certificate that expires within\n"
+    "                             N days (0 to 3650; 30 by default) is a finding\n"
     "      --diff                 with --dry-run or --check: a unified diff of each\n"
     "                             file that would change or differs\n"
     "      --json                 with --answers, --check or --show-answers: print\n"
@@ -127,6 +135,7 @@ enum LongOnly : int {
   kDiff,
   kJson,
   kCheck,
+  kWarnDays,
 };
 constexpr int kDirectory = 'C';
 constexpr int kDryRun = 'n';
@@ -144,6 +153,7 @@ constexpr option kOptions[] = {
     {"diff", no_argument, nullptr, kDiff},
     {"json", no_argument, nullptr, kJson},
     {"check", no_argument, nullptr, kCheck},
+    {"warn-days", required_argument, nullptr, kWarnDays},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -197,6 +207,12 @@ std::optional<std::string> RefuseValue(int value_of, const std::string& value) {
   }
   if (url) return RefuseReceivingUrl(value);
   if (value_of == kPartnerCertificateFile) return RefusePartnerCertFile(value);
+  if (value_of == kWarnDays) {
+    const bool digits = value.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || value.size() > 4 || std::stoi(value) > kMaxWarnDays) {
+      return "Not a number of days from 0 to " + std::to_string(kMaxWarnDays);
+    }
+  }
   return std::nullopt;
 }
 
@@ -223,6 +239,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   bool help_first = false;
   bool show_answers = false;
   bool check = false;
+  bool warn_days = false;
   opterr = 0;
   optind = 0;  // Starts the scan afresh, whatever an earlier parse left.
   for (;;) {
@@ -290,6 +307,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
           case kSaveAnswers:
             result.saveAnswers = value;
             break;
+          case kWarnDays:
+            result.warnDays = std::stoi(value);
+            warn_days = true;
+            break;
         }
       }
     }
@@ -317,6 +338,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   if (result.diff && !result.dryRun && !check) {
     return fail(TryHelp("--diff needs --dry-run or --check"));
   }
+  if (warn_days && !check) return fail(TryHelp("--warn-days needs --check"));
   // A report for programs has no room for a dialogue with a person.
   if (result.json && !result.answersFile && !check && !show_answers) {
     return fail(

@@ -10,6 +10,11 @@
 /// What `--help` prints. The manual page says the same at more length; keep the two in step.
 extern const std::string_view kUsageText;
 
+/// How many days ahead --check warns of a certificate's expiry, unless --warn-days says.
+inline constexpr int kDefaultWarnDays = 30;
+/// The most --warn-days takes: ten years.
+inline constexpr int kMaxWarnDays = 3650;
+
 /// What the command line asks for, parsed but not acted on.
 struct CommandLine {
   enum class Action {
@@ -30,6 +35,8 @@ struct CommandLine {
   std::optional<std::string> saveAnswers;             // --save-answers: where to.
   bool dryRun = false;                                // --dry-run, -n: plan, change nothing.
   bool diff = false;  // --diff: with --dry-run or --check, show the changes.
+  /// --warn-days: with --check, a certificate that expires within this many days is a finding.
+  int warnDays = kDefaultWarnDays;
   /// --json: standard output is one JSON object. Also set for a usage error when the arguments
   /// ask for it, so that the error is reported in that form too.
   bool json = false;

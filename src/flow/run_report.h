@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,6 +26,27 @@ struct RunReport {
     std::string kind;     // "missing", "modified", "mixed", ...
     std::string message;  // The line the transcript prints for it, without its line feed.
   };
+  /// Something --check says that is not a finding: a file the agent has yet to make
+  /// ("pending"), a private key it could not compare with its certificate ("not-compared").
+  struct Note {
+    std::string path;
+    std::string kind;
+    std::string message;  // As the transcript prints it.
+  };
+  /// One certificate of the installation in one role, as --check read it.
+  struct Certificate {
+    std::string path;
+    std::string role;  // "test-server", "partner", "own-test", "own-partner".
+    std::string subject;
+    std::string issuer;
+    std::string serial;      // Upper-case hexadecimal.
+    std::string not_before;  // RFC 3339, UTC.
+    std::string not_after;
+    int64_t days_left = 0;  // Whole days until not_after; negative once it has passed.
+    std::string key_algorithm;
+    int key_bits = 0;    // 0: not known.
+    std::string sha256;  // Of the DER, lower-case hexadecimal.
+  };
 
   /// The installation directory as "Installing in - " shows it; nothing when it was not shown.
   std::optional<std::string> directory;
@@ -37,6 +59,8 @@ struct RunReport {
   /// Every file whose old bytes were (would be) kept, and where: "/" paths.
   std::vector<KeptFile> backups;
   std::vector<Finding> findings;
+  std::vector<Note> notes;
+  std::vector<Certificate> certificates;
   /// Under the answer-file keys; nothing when no answers are known.
   std::optional<std::vector<std::pair<std::string, std::string>>> answers;
   std::vector<std::string> next_steps;  // One a step, as printed but on one line.

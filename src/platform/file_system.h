@@ -52,6 +52,9 @@ struct EntryStat {
   uint64_t owner = 0;
   /// Users other than its owner may write it.
   bool others_may_write = false;
+  /// Users other than its owner may read it: on Windows, an entry of its access list lets
+  /// Everyone, Users or Authenticated Users read it.
+  bool others_may_read = false;
   /// When it last changed, in the system's finest units; a directory's changes whenever an
   /// entry is made, removed or renamed in it.
   uint64_t modified = 0;

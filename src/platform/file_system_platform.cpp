@@ -164,7 +164,10 @@ EntryInfo FileSystemPlatform::InspectInstallEntry(const RelativePath& path) {
       info.kind = EntryInfo::Kind::kOther;
   }
   info.link = stat.type == EntryStat::Type::kLink;
-  if (!info.link) info.others_may_write = stat.others_may_write;
+  if (!info.link) {
+    info.others_may_write = stat.others_may_write;
+    info.others_may_read = stat.others_may_read;
+  }
   return info;
 }
 

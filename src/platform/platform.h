@@ -110,6 +110,9 @@ struct EntryInfo {
   /// Users other than its owner may write it (group or others); false where it cannot be told.
   /// For a link, what it leads to (a link's own permissions mean nothing).
   bool others_may_write = false;
+  /// Users other than its owner may read it (group or others; on Windows Everyone, Users or
+  /// Authenticated Users); false for a link, and where it cannot be told.
+  bool others_may_read = false;
 };
 
 /// The few operating-system services the program needs. Abstract so it can be replaced in

@@ -55,6 +55,7 @@ EntryStat FromStat(const struct stat& info, uid_t user) {
   stat.mine = info.st_uid == user;
   stat.owner = info.st_uid;
   stat.others_may_write = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  stat.others_may_read = (info.st_mode & (S_IRGRP | S_IROTH)) != 0;
   stat.modified = static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
                   static_cast<uint64_t>(info.st_mtim.tv_nsec);
   return stat;

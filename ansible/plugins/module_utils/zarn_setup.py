@@ -42,6 +42,8 @@ _REPORT_DEFAULTS = {
     'backup': None,
     'backups': [],
     'findings': [],
+    'notes': [],
+    'certificates': [],
     'answers': None,
     'next_steps': [],
     'errors': [],
@@ -140,9 +142,13 @@ def setup_command(executable, directory, check_mode=False, diff=False):
     return command
 
 
-def check_command(executable, directory):
-    """The command line of an audit of the installation in `directory`."""
-    return [executable, '--directory', directory, '--check', '--json']
+def check_command(executable, directory, warn_days=None):
+    """The command line of an audit of the installation in `directory`; `warn_days`, when given,
+    how many days ahead a certificate's expiry is a finding."""
+    command = [executable, '--directory', directory, '--check', '--json']
+    if warn_days is not None:
+        command += ['--warn-days', str(warn_days)]
+    return command
 
 
 def parse_report(stdout):
@@ -233,7 +239,7 @@ def check_result(rc, stdout, stderr, fail_on_findings=True):
     if report is None or rc not in (0, 3):
         return _failure(rc, report, stderr)
     result = {'changed': False, 'status': rc}
-    for key in ('directory', 'findings', 'answers', 'errors'):
+    for key in ('directory', 'findings', 'notes', 'certificates', 'answers', 'errors'):
         result[key] = report[key]
     findings = report['findings']
     if findings and fail_on_findings:

@@ -34,8 +34,8 @@ ANSWERS = {
 def report(**fields):
     """zarn-setup's standard output: the contract's object, every key present."""
     body = {'directory': '/srv/agent', 'status': 0, 'changed': False, 'files': [],
-            'directories': [], 'backup': None, 'backups': [], 'findings': [], 'answers': None,
-            'next_steps': [], 'errors': []}
+            'directories': [], 'backup': None, 'backups': [], 'findings': [], 'notes': [],
+            'certificates': [], 'answers': None, 'next_steps': [], 'errors': []}
     body.update(fields)
     return json.dumps(body) + '\n'
 
@@ -127,6 +127,8 @@ class CommandTest(unittest.TestCase):
     def test_check_audits_without_answers(self):
         self.assertEqual(zarn_setup.check_command('zs', '-odd'),
                          ['zs', '--directory', '-odd', '--check', '--json'])
+        self.assertEqual(zarn_setup.check_command('zs', '/a', 0),
+                         ['zs', '--directory', '/a', '--check', '--json', '--warn-days', '0'])
 
 
 class ReportTest(unittest.TestCase):
@@ -274,6 +276,7 @@ class CheckResultTest(unittest.TestCase):
                 self.assertEqual(result['status'], status)
                 if status in (0, 3):
                     self.assertEqual(result['findings'], findings)
+                    self.assertEqual(result['certificates'], [])
 
     def test_failing_on_findings_names_them(self):
         result = zarn_setup.check_result(3, report(status=3, findings=self.FINDINGS), '')
