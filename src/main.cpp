@@ -11,6 +11,7 @@
 #include "flow/driver.h"
 #include "flow/json_report.h"
 #include "flow/load_answer_file.h"
+#include "interview/answer_file.h"
 #include "flow/reporting_console.h"
 #include "platform/enter_directory.h"
 #ifdef _WIN32
@@ -37,6 +38,33 @@ std::string PathFromHere(Platform& platform, const std::string& dir) {
   // Shown as the system shows a path: on Windows "new/agent" is "new\agent".
   for (char c : dir) joined += c == '/' ? Platform::kSeparator : c;
   return joined;
+}
+
+// The "key = value" lines of `taken`, each replaced by the line of its key in `over`, and the
+// lines of `over` whose keys `taken` has none of after them.
+std::string WithLinesOf(const std::string& taken, const std::string& over) {
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> split;
+    for (size_t start = 0, end; start < text.size(); start = end + 1) {
+      end = text.find('\n', start);
+      split.push_back(text.substr(start, end - start + 1));
+    }
+    return split;
+  };
+  auto key = [](const std::string& line) { return line.substr(0, line.find(" = ")); };
+  std::vector<std::string> result = lines(taken);
+  for (const std::string& line : lines(over)) {
+    auto same = std::find_if(result.begin(), result.end(),
+                             [&](const std::string& had) { return key(had) == key(line); });
+    if (same != result.end()) {
+      *same = line;
+    } else {
+      result.push_back(line);
+    }
+  }
+  std::string text;
+  for (const std::string& line : result) text += line;
+  return text;
 }
 
 // --show-answers and --check: nothing is made for a look, and a directory that does not exist
@@ -82,6 +110,23 @@ int Run(Console& console, Platform& platform, const CommandLine& command_line, R
       return *status;
     }
   }
+  // --set: the answers it changes, held to the rules of an answer file's, each by its place
+  // among the --set options.
+  AnswerFile set;
+  if (!command_line.sets.empty()) {
+    std::string text;
+    for (const std::string& one : command_line.sets) {
+      const size_t equals = one.find('=');
+      text += one.substr(0, equals) + " = " + one.substr(equals + 1) + "\n";
+    }
+    set = ReadAnswerFile(text, /*whole=*/false);
+    std::string problems;
+    for (const AnswerFileProblem& problem : set.problems) problems += FormatProblem("--set", problem);
+    if (!problems.empty()) {
+      console.PrintError(problems);
+      return kExitDataError;
+    }
+  }
   RunSettings settings;
   settings.dryRun = command_line.dryRun;
   settings.diff = command_line.diff;
@@ -105,6 +150,19 @@ int Run(Console& console, Platform& platform, const CommandLine& command_line, R
   // The command line first, then the answer file; what neither gives is read back from the
   // installation, if there is one.
   InstallAnswers& answers = given.answers;
+  std::string taken = given.taken;
+  if (!command_line.sets.empty()) {
+    // Over the answer file's, or, without one, over those the installation is read back to.
+    settings.fromInstallation = !command_line.answersFile;
+    for (std::string_view key : set.given) {
+      CopyAnswer(key, set.answers, answers);
+      settings.setKeys.emplace_back(key);
+      if (std::find(given.given.begin(), given.given.end(), key) == given.given.end()) {
+        given.given.push_back(key);
+      }
+    }
+    taken = command_line.answersFile ? WithLinesOf(given.taken, set.taken) : set.taken;
+  }
   auto in_file = [&given](std::string_view key) {
     return std::find(given.given.begin(), given.given.end(), key) != given.given.end();
   };
@@ -112,13 +170,21 @@ int Run(Console& console, Platform& platform, const CommandLine& command_line, R
   settings.partnerUrlGiven = command_line.partnerUrl || in_file("partner-url");
   settings.partnerCertificateFileGiven =
       command_line.partnerCertificateFile || in_file("partner-certificate-file");
-  if (command_line.testServerUrl) answers.testServerUrl = *command_line.testServerUrl;
-  if (command_line.partnerUrl) answers.partnerUrl = *command_line.partnerUrl;
+  // An empty value takes the answer back to its placeholder.
+  const InstallAnswers placeholders;
+  if (command_line.testServerUrl) {
+    answers.testServerUrl =
+        command_line.testServerUrl->empty() ? placeholders.testServerUrl : *command_line.testServerUrl;
+  }
+  if (command_line.partnerUrl) {
+    answers.partnerUrl =
+        command_line.partnerUrl->empty() ? placeholders.partnerUrl : *command_line.partnerUrl;
+  }
   if (command_line.partnerCertificateFile) {
     answers.partnerCertificateFile = *command_line.partnerCertificateFile;
   }
-  if (command_line.answersFile) {
-    return RunSetupAnswered(console, platform, answers, given.taken, settings, report);
+  if (command_line.answersFile || !command_line.sets.empty()) {
+    return RunSetupAnswered(console, platform, answers, taken, settings, report);
   }
   return RunSetup(console, platform, answers, settings, report);
 }

@@ -273,7 +273,7 @@ TEST(ManualPage, NamesTheOptionsOfTheHelpText) {
     page.erase(at, 1);
   }
   const std::set<std::string> in_help = long_options(help.out);
-  EXPECT_EQ(14u, in_help.size());
+  EXPECT_EQ(15u, in_help.size());
   EXPECT_EQ(in_help, long_options(page));
 }
 

@@ -109,9 +109,9 @@ TEST(JsonReport, RunsAndDryRunsSayWhatChanged) {
       // The prose of a step is one line; the rows of its table stay lines of their own.
       EXPECT_EQ(
           "Replace each placeholder receiving URL below with the real one, in the .cfg files "
-          "or by a new run with the option named:\n"
-          "Tovak test server  http://192.0.2.10:4080/     --test-server-url\n"
-          "Rar-Arar           http://198.51.100.20:4080/  --partner-url",
+          "or by a new run with --set and the key named:\n"
+          "Tovak test server  http://192.0.2.10:4080/     --set test-server-url=URL\n"
+          "Rar-Arar           http://198.51.100.20:4080/  --set partner-url=URL",
           report["next_steps"][3]);
     } else {
       EXPECT_EQ(json::array(), report["next_steps"]);
@@ -144,8 +144,8 @@ TEST(JsonReport, ReplacedFilesAndTheBackup) {
   // The test server's URL is no placeholder now; the partner's still is.
   ASSERT_EQ(4u, report["next_steps"].size());
   const std::string urls = report["next_steps"][3];
-  EXPECT_EQ(std::string::npos, urls.find("--test-server-url")) << urls;
-  EXPECT_NE(std::string::npos, urls.find("--partner-url")) << urls;
+  EXPECT_EQ(std::string::npos, urls.find("test-server-url=URL")) << urls;
+  EXPECT_NE(std::string::npos, urls.find("partner-url=URL")) << urls;
 }
 
 // A dry run names the backup the run would keep, as the run then keeps it: the first free name.
@@ -287,10 +287,10 @@ TEST(JsonReport, FailuresCarryTheirErrors) {
     std::string error;
   } kUsageRows[] = {
       {{"--json"},
-       "zarn-setup: --json needs --answers, --check or --show-answers: the interview is a dialogue; try "
+       "zarn-setup: --json needs --answers, --set, --check or --show-answers: the interview is a dialogue; try "
        "'zarn-setup --help'"},
       {{"--json", "-n"},
-       "zarn-setup: --json needs --answers, --check or --show-answers: the interview is a dialogue; try "
+       "zarn-setup: --json needs --answers, --set, --check or --show-answers: the interview is a dialogue; try "
        "'zarn-setup --help'"},
       {{"--js", "--bogus"}, "zarn-setup: unknown argument '--bogus'; try 'zarn-setup --help'"},
   };

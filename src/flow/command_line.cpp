@@ -45,9 +45,9 @@ const std::string_view kUsageText =
     "  workorder/*.wo         eleven work orders: five test sends, key creation and\n"
     "                         export for each relationship, two outbox starts\n"
     "A later run replaces the files and keeps the directories and their contents.\n"
-    "All files are replaced at once or, when any cannot be written, none; an edited\n"
-    "zarnagent.cfg is kept as zarnagent.cfg.bak (or .bak.1, .bak.2, ...: no backup\n"
-    "is overwritten). No symbolic link is followed where a file is written.\n"
+    "All files are replaced at once or, when any cannot be written, none; a file you\n"
+    "edited is kept as NAME.bak (or .bak.1, .bak.2, ...: no backup is overwritten).\n"
+    "No symbolic link is followed where a file is written.\n"
     "\n"
     "Options:\n"
     "  -C, --directory=DIR        install into DIR instead of the current directory;\n"
@@ -60,14 +60,20 @@ const std::string_view kUsageText =
     "                               organization, and optionally test-server-url,\n"
     "                               partner-url and partner-certificate-file\n"
     "                             (see zarn-setup(1) and examples/answers.txt)\n"
+    "      --set KEY=VALUE        ask nothing: change the answer KEY (an answer-file\n"
+    "                             key) of the installation; the others are read\n"
+    "                             back from it; may be given again, and goes with\n"
+    "                             --answers, whose answers it overrides\n"
     "      --test-server-url=URL  the Tovak test server's receiving URL\n"
     "      --partner-url=URL      Rar-Arar's receiving URL (http:// or https://)\n"
     "      --partner-certificate-file=NAME\n"
     "                             the file name of Rar-Arar's certificate in pki,\n"
     "                             extension included (rararar-2026.cer)\n"
-    "                             These three come from the option, else the\n"
-    "                             answer file, else the installation's files as\n"
-    "                             they are; else the files get placeholders.\n"
+    "                             These three come from the option (or --set),\n"
+    "                             else the answer file, else the installation's\n"
+    "                             files as they are; else the files get\n"
+    "                             placeholders. An empty value (--partner-url=,\n"
+    "                             partner-url = ) takes one back to its placeholder.\n"
     "      --save-answers=FILE    save the answers of the run in FILE as an answer\n"
     "                             file, for --answers to replay the run\n"
     "      --show-answers         print the installation's answers as an answer\n"
@@ -90,8 +96,8 @@ const std::string_view kUsageText =
     "                             N days (0 to 3650; 30 by default) is a finding\n"
     "      --diff                 with --dry-run or --check: a unified diff of each\n"
     "                             file that would change or differs\n"
-    "      --json                 with --answers, --check or --show-answers: print\n"
-    "                             one JSON object instead of the transcript\n"
+    "      --json                 with --answers, --set, --check or --show-answers:\n"
+    "                             print one JSON object instead of the transcript\n"
     "  -h, --help                 print this text and exit\n"
     "      --version              print the version and exit\n"
     "\n"
@@ -136,6 +142,7 @@ enum LongOnly : int {
   kJson,
   kCheck,
   kWarnDays,
+  kSet,
 };
 constexpr int kDirectory = 'C';
 constexpr int kDryRun = 'n';
@@ -154,6 +161,7 @@ constexpr option kOptions[] = {
     {"json", no_argument, nullptr, kJson},
     {"check", no_argument, nullptr, kCheck},
     {"warn-days", required_argument, nullptr, kWarnDays},
+    {"set", required_argument, nullptr, kSet},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -199,9 +207,13 @@ std::string UnknownArgument(std::string_view arg) {
 
 // Why `value` cannot be the value of the option `value_of`, or nothing.
 std::optional<std::string> RefuseValue(int value_of, const std::string& value) {
-  if (value.empty()) return "The value is empty";
-  // Held to the length of an answer, as in an answer file, so that --save-answers can keep them.
   const bool url = value_of == kTestServerUrl || value_of == kPartnerUrl;
+  // An empty URL or file name takes the answer back to its placeholder.
+  if (value.empty() && (url || value_of == kPartnerCertificateFile)) return std::nullopt;
+  if (value.empty()) return "The value is empty";
+  // KEY=VALUE, the value held to its rule once the key is known, as in an answer file.
+  if (value_of == kSet && value.find('=') == std::string::npos) return "Not KEY=VALUE";
+  // Held to the length of an answer, as in an answer file, so that --save-answers can keep them.
   if ((url || value_of == kPartnerCertificateFile) && value.size() > kMaxAnswerLength) {
     return "Longer than 199 characters";
   }
@@ -307,6 +319,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
           case kSaveAnswers:
             result.saveAnswers = value;
             break;
+          case kSet:
+            result.sets.push_back(value);
+            break;
           case kWarnDays:
             result.warnDays = std::stoi(value);
             warn_days = true;
@@ -318,7 +333,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   if (optind < argc) return fail(UnknownArgument(argv[optind]));
   // --show-answers writes nothing: what would be written has no place beside it.
   if (show_answers && (result.answersFile || result.saveAnswers || result.testServerUrl ||
-                       result.partnerUrl || result.partnerCertificateFile || result.dryRun)) {
+                       result.partnerUrl || result.partnerCertificateFile || result.dryRun ||
+                       !result.sets.empty())) {
     return fail(TryHelp("--show-answers takes no other option but --directory and --json"));
   }
   if (help || version) {
@@ -328,7 +344,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   if (check) {
     // It reads the installation as it is.
     if (result.answersFile || result.saveAnswers || result.dryRun || result.testServerUrl ||
-        result.partnerUrl || result.partnerCertificateFile || show_answers) {
+        result.partnerUrl || result.partnerCertificateFile || show_answers ||
+        !result.sets.empty()) {
       return fail(TryHelp("--check takes no answers and changes nothing"));
     }
     result.action = CommandLine::Action::kCheck;
@@ -340,9 +357,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   }
   if (warn_days && !check) return fail(TryHelp("--warn-days needs --check"));
   // A report for programs has no room for a dialogue with a person.
-  if (result.json && !result.answersFile && !check && !show_answers) {
+  if (result.json && !result.answersFile && result.sets.empty() && !check && !show_answers) {
     return fail(
-        TryHelp("--json needs --answers, --check or --show-answers: the interview is a "
+        TryHelp("--json needs --answers, --set, --check or --show-answers: the interview is a "
                 "dialogue"));
   }
   return result;

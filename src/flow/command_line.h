@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 
@@ -33,6 +34,9 @@ struct CommandLine {
   std::optional<std::string> partnerUrl;              // --partner-url, checked.
   std::optional<std::string> partnerCertificateFile;  // --partner-certificate-file, checked.
   std::optional<std::string> saveAnswers;             // --save-answers: where to.
+  /// --set KEY=VALUE, each as given, in order: changes those answers of the installation, the
+  /// others read back from it, nothing asked. Its values are held to their rules later.
+  std::vector<std::string> sets;
   bool dryRun = false;                                // --dry-run, -n: plan, change nothing.
   bool diff = false;  // --diff: with --dry-run or --check, show the changes.
   /// --warn-days: with --check, a certificate that expires within this many days is a finding.

@@ -166,7 +166,7 @@ TEST(ParseCommandLine, PlanAndReportSwitches) {
        true,
        false,
        true,
-       TryHelp("--json needs --answers, --check or --show-answers: the interview is a dialogue")},
+       TryHelp("--json needs --answers, --set, --check or --show-answers: the interview is a dialogue")},
       {{"--jso", "--x"}, false, false, true, Unknown("--x")},
       {{"--x", "--json"}, false, false, true, Unknown("--x")},
       {{"--x", "--", "--json"}, false, false, false, Unknown("--x")},

@@ -6,6 +6,8 @@
 #include "flow/next_steps.h"
 #include "flow/unified_diff.h"
 #include "interview/address_questions.h"
+#include "interview/answer_file.h"
+#include "interview/answer_rules.h"
 #include "interview/as2_name_question.h"
 #include "interview/certificate_questions.h"
 #include "interview/notify_address_question.h"
@@ -44,6 +46,7 @@ void Interview(Console& console, InstallAnswers& answers) {
   AskCertSubject(console, answers.stateCode, answers.city, answers.organization);
 }
 
+constexpr std::string_view kAnswersTaken = "\nAnswers, as an answer file gives them:\n";
 constexpr std::string_view kDryRun = "\n\n **** Dry Run: nothing written **** \n\n";
 constexpr std::string_view kEntriesHeading = "Files and directories:\n";
 constexpr std::string_view kNothingChanged = "Files and directories: nothing changed\n";
@@ -109,7 +112,48 @@ struct Rendering {
   InstallSet set;
   // One a line, for standard error: each kept value that could not be read back.
   std::string warnings;
+  // One a line, for standard error: why the answers are not whole (--set without an
+  // installation to read the others back from); the run ends with kExitDataError.
+  std::string refusal;
 };
+
+bool IsSet(std::string_view key, const RunSettings& settings) {
+  return std::find(settings.setKeys.begin(), settings.setKeys.end(), key) !=
+         settings.setKeys.end();
+}
+
+// The answers of a --set run: the installation's, read back, with those set in their place.
+// Says why not, in `refusal`, when a required one is neither set nor read back.
+InstallAnswers FromInstallation(const ReadBack& current, const InstallAnswers& set,
+                                const RunSettings& settings, std::string* refusal) {
+  const bool installed = current.outcome != ReadBack::Outcome::kNoInstallation;
+  for (std::string_view key : kAnswerKeys) {
+    if (IsOptionalKey(key) || IsSet(key, settings)) continue;
+    if (!installed) {
+      *refusal += "zarn-setup: --set: " + std::string(key) +
+                  ": Missing: there is no installation here to read it back from; give it with "
+                  "--set or --answers\n";
+      continue;
+    }
+    for (const ReadBackProblem& problem : current.problems) {
+      if (problem.kind != ReadBackProblem::Kind::kValue || problem.key != key) continue;
+      std::string line = FormatReadBackProblem(problem);
+      line.pop_back();
+      *refusal += "zarn-setup: " + line + "; give it with --set\n";
+      break;
+    }
+  }
+  InstallAnswers answers = current.answers;
+  answers.installDir = set.installDir;
+  for (const std::string& key : settings.setKeys) CopyAnswer(key, set, answers);
+  // Each relationship needs its own certificate, whichever of the two names was set.
+  if (refusal->empty()) {
+    if (auto same = RefusePartnerCertName(answers.testCertName, answers.partnerCertName)) {
+      *refusal += "zarn-setup: --set: partner-certificate: " + *same + "\n";
+    }
+  }
+  return answers;
+}
 
 bool Given(std::string_view key, const RunSettings& settings) {
   return (key == "test-server-url" && settings.testServerUrlGiven) ||
@@ -126,6 +170,10 @@ Rendering Render(Platform& platform, InstallAnswers answers, const RunSettings& 
   if (!settings.missingDir) rendering.current = ReadBackInstall(platform);
   const ReadBack& current = rendering.current;
   const bool installed = current.outcome != ReadBack::Outcome::kNoInstallation;
+  if (settings.fromInstallation) {
+    answers = FromInstallation(current, answers, settings, &rendering.refusal);
+    if (!rendering.refusal.empty()) return rendering;
+  }
   if (installed) {
     if (!settings.testServerUrlGiven) answers.testServerUrl = current.answers.testServerUrl;
     if (!settings.partnerUrlGiven) answers.partnerUrl = current.answers.partnerUrl;
@@ -189,12 +237,17 @@ int Commit(Console& console, Platform& platform, const InstallAnswers& given,
   CommitResult result = platform.Commit(
       [&]() -> std::optional<InstallSet> {
         rendering = Render(platform, given, settings);
+        if (!rendering.refusal.empty()) return std::nullopt;
         report.answers = ReportAnswers(rendering.answers);
         saved = SaveAnswers(console, settings, rendering.answers);
         if (!saved) return std::nullopt;
         return rendering.set;
       },
       [&console] { console.PrintError(kWaiting); });
+  if (!rendering.refusal.empty()) {
+    console.PrintError(rendering.refusal);
+    return kExitDataError;
+  }
   if (!saved) return kExitIncomplete;
   // What stands for a kept value that could not be read back, said where it was written.
   report.changed = AnyChange(result.actions);
@@ -225,6 +278,9 @@ int Commit(Console& console, Platform& platform, const InstallAnswers& given,
   }
   console.Print(kComplete);
   console.Print(Summary(set, result.actions, kDone, kNothingChanged));
+  // What a run took without showing it as it went: the interview's answers as stored (a state
+  // code cut to two characters), or those read back around the ones set.
+  if (settings.listAnswers) console.Print(std::string(kAnswersTaken) + AnswerFileText(answers));
   console.Print("\n");
   RerunFacts facts;
   for (size_t i = 0; i < set.entries.size() && i < result.actions.size(); ++i) {
@@ -266,8 +322,12 @@ int DryRun(Console& console, Platform& platform, const InstallAnswers& given,
   } else {
     ReadSteadily(console, platform, [&] {
       rendering = Render(platform, given, settings);
-      decision = platform.Decide(rendering.set);
+      if (rendering.refusal.empty()) decision = platform.Decide(rendering.set);
     });
+  }
+  if (!rendering.refusal.empty()) {
+    console.PrintError(rendering.refusal);
+    return kExitDataError;
   }
   report.answers = ReportAnswers(rendering.answers);
   if (!SaveAnswers(console, settings, rendering.answers)) return kExitIncomplete;
@@ -377,6 +437,8 @@ int Run(Console& console, Platform& platform, InstallAnswers answers, const std:
       return kExitIncomplete;
     }
   }
+  RunSettings run_settings = settings;
+  run_settings.listAnswers = taken == nullptr || settings.fromInstallation;
   if (taken != nullptr) {
     console.Print(*taken);
   } else {
@@ -393,8 +455,8 @@ int Run(Console& console, Platform& platform, InstallAnswers answers, const std:
   }
   // The installation is read back, and every file judged, only now: by the commit under its
   // lock, by a dry run as the commit would.
-  if (settings.dryRun) return DryRun(console, platform, answers, settings, report);
-  return Commit(console, platform, answers, settings, report);
+  if (settings.dryRun) return DryRun(console, platform, answers, run_settings, report);
+  return Commit(console, platform, answers, run_settings, report);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "flow/run_report.h"
@@ -61,6 +62,13 @@ struct RunSettings {
   /// With dryRun: the installation directory does not exist yet, and this is the path it would
   /// have; nothing is opened or read back, and everything would be created.
   std::optional<std::string> missingDir;
+  /// --set: the answers given are only those of `setKeys`; every other one is read back from
+  /// the installation, under the lock of the commit. Without an installation, or with one that
+  /// does not read back, the keys not set are missing.
+  bool fromInstallation = false;
+  std::vector<std::string> setKeys;
+  /// Lists the answers after the completion line: those of the interview, or of --set.
+  bool listAnswers = false;
 };
 
 /// Fills `installDir` with the current directory and announces it. When the directory cannot be

@@ -138,9 +138,34 @@ Refusal TakeAnswer(std::string_view key, std::string_view value, InstallAnswers&
   return take(RefuseReceivingUrl, answers.partnerUrl);
 }
 
+// Each answer's field, by key, in the order of kAnswerKeys.
+constexpr std::string InstallAnswers::*kFields[] = {
+    &InstallAnswers::as2Name,        &InstallAnswers::externalAddress,
+    &InstallAnswers::internalAddress, &InstallAnswers::notifyAddress,
+    &InstallAnswers::testCertName,   &InstallAnswers::partnerCertName,
+    &InstallAnswers::stateCode,      &InstallAnswers::city,
+    &InstallAnswers::organization,   &InstallAnswers::testServerUrl,
+    &InstallAnswers::partnerUrl,     &InstallAnswers::partnerCertificateFile,
+};
+static_assert(std::size(kFields) == std::size(kAnswerKeys));
+
 }  // namespace
 
-AnswerFile ReadAnswerFile(std::string_view text) {
+bool IsOptionalKey(std::string_view key) {
+  auto known = std::find(std::begin(kAnswerKeys), std::end(kAnswerKeys), key);
+  return known != std::end(kAnswerKeys) &&
+         static_cast<size_t>(known - std::begin(kAnswerKeys)) >= kRequiredKeys;
+}
+
+void CopyAnswer(std::string_view key, const InstallAnswers& from, InstallAnswers& to) {
+  auto known = std::find(std::begin(kAnswerKeys), std::end(kAnswerKeys), key);
+  if (known == std::end(kAnswerKeys)) return;
+  std::string InstallAnswers::*field = kFields[known - std::begin(kAnswerKeys)];
+  to.*field = from.*field;
+  if (field == &InstallAnswers::as2Name) to.commonName = to.as2Name;
+}
+
+AnswerFile ReadAnswerFile(std::string_view text, bool whole) {
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
 
   struct Given {
@@ -184,13 +209,20 @@ AnswerFile ReadAnswerFile(std::string_view text) {
   for (size_t i = 0; i < given.size(); ++i) {
     const std::string_view key = kAnswerKeys[i];
     if (given[i].line == 0) {
-      if (i < kRequiredKeys) {
+      if (whole && i < kRequiredKeys) {
         missing.push_back({last_line, std::string(key),
                            "Missing: add a line \"" + std::string(key) + " = ...\""});
       }
       continue;
     }
     file.given.push_back(key);
+    if (given[i].value.empty() && IsOptionalKey(key)) {
+      // Taken back to the placeholder, which an empty answer stands for.
+      const InstallAnswers placeholders;
+      CopyAnswer(key, placeholders, file.answers);
+      file.taken += std::string(key) + " = " + std::string(kPlaceholderTaken) + "\n";
+      continue;
+    }
     if (Refusal refusal = TakeAnswer(key, given[i].value, file.answers)) {
       file.problems.push_back({given[i].line, std::string(key), *refusal});
       continue;
