@@ -1,4 +1,5 @@
 #include "platform/posix_platform.h"
+#include "platform/system_platform.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -20,3 +21,5 @@ PosixPlatform::PosixPlatform() : FileSystemPlatform(std::make_unique<PosixFileSy
     }
   }
 }
+
+std::unique_ptr<Platform> NewSystemPlatform() { return std::make_unique<PosixPlatform>(); }
