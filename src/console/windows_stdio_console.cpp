@@ -62,8 +62,8 @@ struct StdioConsole::Input {
       int length = WideCharToMultiByte(CP_UTF8, 0, typed.data(), static_cast<int>(typed.size()),
                                        nullptr, 0, nullptr, nullptr);
       pending.resize(static_cast<size_t>(length));
-      WideCharToMultiByte(CP_UTF8, 0, typed.data(), static_cast<int>(typed.size()),
-                          pending.data(), length, nullptr, nullptr);
+      WideCharToMultiByte(CP_UTF8, 0, typed.data(), static_cast<int>(typed.size()), pending.data(),
+                          length, nullptr, nullptr);
     }
     if (pending.empty()) return Console::kEndOfInput;
     const unsigned char byte = static_cast<unsigned char>(pending.front());

@@ -7,8 +7,9 @@
 
 #include "console/console.h"
 
-/// What `--help` prints. The manual page says the same at more length; keep the two in step.
-extern const std::string_view kUsageText;
+/// What `--help` prints, in this system's words. The manual page says the same at more length;
+/// keep the two in step.
+const std::string& UsageText();
 
 /// What the command line asks for, parsed but not acted on.
 struct CommandLine {

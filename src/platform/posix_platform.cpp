@@ -1,5 +1,4 @@
 #include "platform/posix_platform.h"
-#include "platform/system_platform.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/posix_file_system.h"
+#include "platform/system_platform.h"
 
 PosixPlatform::PosixPlatform() : FileSystemPlatform(std::make_unique<PosixFileSystem>()) {
   signal(SIGXFSZ, SIG_IGN);
