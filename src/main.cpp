@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -14,13 +15,7 @@
 #include "interview/answer_file.h"
 #include "flow/reporting_console.h"
 #include "platform/enter_directory.h"
-#ifdef _WIN32
-#include "platform/windows_platform.h"
-using SystemPlatform = WindowsPlatform;
-#else
-#include "platform/posix_platform.h"
-using SystemPlatform = PosixPlatform;
-#endif
+#include "platform/system_platform.h"
 
 namespace {
 
@@ -201,19 +196,9 @@ int WithOutputWritten(StdioConsole& console, const CommandLine& command_line, in
   return status == kExitDone ? kExitIncomplete : status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // A run that ends before it writes anything leaves no directory that --directory made. Before
-  // the platform, so that it goes after it, when no handle on the directory is held any more.
-  RemovesEmptyDirectoriesMade remove_empty_directories_made;
-  // First, so that the process is set up (signals, standard descriptors) before anything runs.
-  SystemPlatform platform;
-  StdioConsole console;
-  // argc is 0 when the program is started with an empty argument vector.
-  std::vector<std::string_view> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  const CommandLine command_line = ParseCommandLine(args);
+// Runs what the command line asks for, with the transcript or, with --json, the report on
+// standard output; returns the exit status.
+int RunAndReport(StdioConsole& console, Platform& platform, const CommandLine& command_line) {
   const bool json = command_line.json && command_line.action != CommandLine::Action::kHelp &&
                     command_line.action != CommandLine::Action::kVersion;
   if (!json) {
@@ -227,4 +212,22 @@ int main(int argc, char** argv) {
   report.errors = reporting.errors();
   console.Print(JsonReport(report));
   return WithOutputWritten(console, command_line, report.status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A run that ends before it writes anything leaves no directory that --directory made. Before
+  // the platform, so that it goes after it, when no handle on the directory is held any more.
+  RemovesEmptyDirectoriesMade remove_empty_directories_made;
+  // First, so that the process is set up (signals, standard descriptors) before anything runs.
+  const std::unique_ptr<Platform> platform = NewSystemPlatform();
+  StdioConsole console;
+  // argc is 0 when the program is started with an empty argument vector.
+  std::vector<std::string_view> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  const CommandLine command_line = ParseCommandLine(args);
+  const int status = RunAndReport(console, *platform, command_line);
+  console.KeepWindowOpen();
+  return status;
 }

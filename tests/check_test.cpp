@@ -49,6 +49,11 @@ std::vector<std::string> FindingLines(const RunResult& run) {
     std::string line = out.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) break;
+    // The path before the first ": " is shown as the system shows paths (with "\\" on
+    // Windows); compared with "/".
+    const std::string path = line.substr(0, line.find(": "));
+    EXPECT_EQ(path, ShownRelative(path)) << "a path not shown as the system shows paths";
+    for (size_t i = 0; i < path.size(); ++i) line[i] = line[i] == '\\' ? '/' : line[i];
     lines.push_back(line);
     start = end + 1;
   }

@@ -51,4 +51,45 @@ TEST(CommandLine, OptionsAnswerWithoutInterviewOrFiles) {
   }
 }
 
+// The usage text speaks the words of the system the program runs on. On Windows "/?" gives the
+// same text, which names the console's keys, the manual beside the program and Windows paths;
+// nowhere does it speak of what only the other system has.
+TEST(CommandLine, HelpInTheWordsOfItsSystem) {
+  TempDir dir;
+  RunOptions options;
+  options.args = {"--help"};
+  const RunResult help = RunProgram(dir.path(), options);
+  ASSERT_EQ(0, help.status) << help.err;
+  if (ProgramIsWindows()) {
+    options.args = {"/?"};
+    const RunResult alias = RunProgram(dir.path(), options);
+    EXPECT_EQ(0, alias.status);
+    EXPECT_EQ(help.out, alias.out);
+  }
+  static const struct {
+    const char* words;
+    bool on_windows;
+    bool on_posix;
+  } kRows[] = {
+      {"-h, --help, /?", true, false},
+      {"Ctrl-Z then Enter", true, false},
+      {"Ctrl-C", true, false},
+      {"See zarn-setup.txt, beside zarn-setup.exe,", true, false},
+      {"--directory C:\\ZarnAgent", true, false},
+      {"workorder\\*.wo", true, false},
+      {"examples\\answers.txt", true, false},
+      {"zarn-setup(1)", false, true},
+      {"workorder/*.wo", false, true},
+      {"examples/answers.txt", false, true},
+      {"Ctrl-D", false, false},
+      {"/opt", false, false},
+      {"umask", false, false},
+      {"root", false, false},
+  };
+  for (const auto& row : kRows) {
+    const bool expected = ProgramIsWindows() ? row.on_windows : row.on_posix;
+    EXPECT_EQ(expected, help.out.find(row.words) != std::string::npos) << row.words;
+  }
+}
+
 }  // namespace

@@ -201,6 +201,9 @@ TEST(Install, WindowsZipPackageIsOneFolderOfProgramAndTexts) {
   // typesetter.
   const std::string manual = ReadFile(folder / "zarn-setup.txt");
   EXPECT_NE(std::string::npos, manual.find("zarn-setup\r\n")) << manual.substr(0, 200);
+  EXPECT_TRUE(manual.starts_with("NAME\r\n")) << "no running head: " << manual.substr(0, 80);
+  EXPECT_NE(std::string::npos, manual.find("--check -C C:\\ZarnAgent"));
+  EXPECT_EQ(std::string::npos, manual.find("/opt/zarnagent"));
   EXPECT_EQ(std::string::npos, manual.find('\b'));
   EXPECT_EQ(std::string::npos, manual.find('\x1b'));
   for (const char* text : {"README.txt", "LICENSE.txt", "zarn-setup.txt", "examples/answers.txt"}) {
@@ -250,6 +253,47 @@ TEST(ManualPage, RendersWithoutWarningsAndMatchesTheProgram) {
   for (char c : answers) shown += c == '-' ? std::string("\\-") : std::string(1, c);
   EXPECT_NE(std::string::npos, page.find(".nf\n" + shown + ".fi\n"))
       << "the manual page's example differs from examples/answers.txt";
+}
+
+// The page rendered for Windows (the register "windows" set, as the Windows build renders the
+// manual it ships) is that system's manual: its paths, keys, lock and installer, and nothing of
+// what only POSIX systems have; the manual page itself speaks of none of that.
+TEST(ManualPage, RendersAsTheManualOfTheWindowsProgram) {
+  CommandResult windows =
+      RunCommand({"groff", "-man", "-ww", "-rwindows=1", "-Tutf8", "-P-cbu", kManPage});
+  if (windows.status == 127) {
+    GTEST_SKIP() << "groff is not installed; the manual is not checked (install groff-base)";
+  }
+  EXPECT_EQ(0, windows.status);
+  EXPECT_EQ("", windows.err) << "groff warned about " << kManPage << " for Windows";
+  CommandResult posix = RunCommand({"groff", "-man", "-Tutf8", "-P-cbu", kManPage});
+  ASSERT_EQ(0, posix.status);
+
+  static const struct {
+    const char* words;
+    bool in_windows;
+    bool in_posix;
+  } kRows[] = {
+      {"zarn-setup -C C:\\ZarnAgent --answers answers.txt ^", true, false},
+      {"zarn-setup --check -C C:\\ZarnAgent", true, false},
+      {"msiexec /i zarn-setup-version-x64.msi /qn", true, false},
+      {"-h | --help | /?", true, false},
+      {"Ctrl-Z then Enter", true, false},
+      {"(65001)", true, false},
+      {"Press Enter to close this window.", true, false},
+      {"tried again for", true, false},
+      {"%ERRORLEVEL%", true, false},
+      {"/opt/zarnagent", false, true},
+      {"umask", false, true},
+      {"belongs to root", false, true},
+      {"Every signal", false, true},
+      {"owner and group", false, true},
+      {"a write lock on", false, true},
+  };
+  for (const auto& row : kRows) {
+    EXPECT_EQ(row.in_windows, windows.out.find(row.words) != std::string::npos) << row.words;
+    EXPECT_EQ(row.in_posix, posix.out.find(row.words) != std::string::npos) << row.words;
+  }
 }
 
 // --help and the manual page name the same options, so that neither gains one the other lacks.

@@ -29,7 +29,8 @@ fs::path WriteTemp(const std::string& contents) {
   return name;
 }
 
-// The program and what runs it, from the build: words separated by '|'.
+}  // namespace
+
 std::vector<std::string> ProgramCommand() {
   std::vector<std::string> words;
   std::string command = ZARN_SETUP_COMMAND;
@@ -40,8 +41,6 @@ std::vector<std::string> ProgramCommand() {
   }
   return words;
 }
-
-}  // namespace
 
 bool ProgramIsWindows() { return ProgramCommand().back().ends_with(".exe"); }
 

@@ -37,6 +37,9 @@ struct RunResult {
   std::string err;
 };
 
+/// The command that runs the program under test: the program, or for the Windows one the command
+/// that runs it under Wine, then the .exe.
+std::vector<std::string> ProgramCommand();
 /// Whether the program under test is the Windows one.
 bool ProgramIsWindows();
 /// The program file under test (the .exe itself for the Windows program).

@@ -8,121 +8,151 @@
 #include "flow/driver.h"
 #include "interview/answer_rules.h"
 #include "interview/receiving_url_rule.h"
-#include "platform/help_alias.h"
+#include "platform/usage_words.h"
 
-const std::string_view kUsageText =
-    "Usage: zarn-setup [OPTION]...\n"
-    "\n"
-    "Interviews the operator on the console and writes the configuration of the\n"
-    "Zarn Agent. Run it in the agent's installation directory, or name that\n"
-    "directory with --directory. Answers are read from standard input, one a line.\n"
-    "\n"
-    "It asks, in this order, and asks again until an answer fits:\n"
-    "  AS2 name        printable ASCII, no spaces and none of / \\ ; = < > : \" | ? *;\n"
-    "                  not . or .., not beginning with - or ., not a device name\n"
-    "                  (CON, NUL, COM1...) nor either partner's own AS2 name\n"
-    "  external, internal address\n"
-    "                  type 1 (IP address) or 2 (host name), the address, the port\n"
-    "  notification address\n"
-    "                  type 1 (IP address), 2 (http:// or https:// and a host\n"
-    "                  name) or 3 (e-mail address, name@host name)\n"
-    "  certificate names for the Tovak test server and for Rar-Arar\n"
-    "                  no spaces or slashes, not beginning with -, no .cer or .prv\n"
-    "  state code, city and organisation of the certificate to be created\n"
-    "                  no spaces, ; or =; the state code is cut to two characters\n"
-    "An IP address is four numbers from 0 to 255 joined by dots; a port is a number\n"
-    "from 1 to 65535; a host name has letters, digits, - and . only (no port: it is\n"
-    "asked next). No answer may be empty or hold a control character such as TAB or\n"
-    "ESC, < or >, or anything but UTF-8 text; a byte-order mark at the very start\n"
-    "of the input is dropped.\n"
-    "\n"
-    "It writes:\n"
-    "  zarnagent.cfg          the agent's configuration file\n"
-    "  SendToTovakServer.cfg  the pairing file for the Tovak test server's operators\n"
-    "  error/ log/ notice/ pki/ receipt/ inbox/ outbox/ workorder/\n"
-    "                         the agent's working directories, twelve with those\n"
-    "                         below inbox/ and outbox/\n"
-    "  workorder/*.wo         eleven work orders: five test sends, key creation and\n"
-    "                         export for each relationship, two outbox starts\n"
-    "A later run replaces the files and keeps the directories and their contents.\n"
-    "All files are replaced at once or, when any cannot be written, none; a file you\n"
-    "edited is kept as NAME.bak (or .bak.1, .bak.2, ...: no backup is overwritten).\n"
-    "No symbolic link is followed where a file is written.\n"
-    "\n"
-    "Options:\n"
-    "  -C, --directory=DIR        install into DIR instead of the current directory;\n"
-    "                             DIR is made, with its parents, when missing\n"
-    "      --answers=FILE         ask nothing: take every answer from FILE (\"-\" for\n"
-    "                             standard input), one \"key = value\" a line:\n"
-    "                               as2-name, external-address, internal-address,\n"
-    "                               notification-address, test-server-certificate,\n"
-    "                               partner-certificate, state-code, city,\n"
-    "                               organization, and optionally test-server-url,\n"
-    "                               partner-url and partner-certificate-file\n"
-    "                             (see zarn-setup(1) and examples/answers.txt)\n"
-    "      --set KEY=VALUE        ask nothing: change the answer KEY (an answer-file\n"
-    "                             key) of the installation; the others are read\n"
-    "                             back from it; may be given again, and goes with\n"
-    "                             --answers, whose answers it overrides\n"
-    "      --test-server-url=URL  the Tovak test server's receiving URL\n"
-    "      --partner-url=URL      Rar-Arar's receiving URL (http:// or https://)\n"
-    "      --partner-certificate-file=NAME\n"
-    "                             the file name of Rar-Arar's certificate in pki,\n"
-    "                             extension included (rararar-2026.cer)\n"
-    "                             These three come from the option (or --set),\n"
-    "                             else the answer file, else the installation's\n"
-    "                             files as they are; else the files get\n"
-    "                             placeholders. An empty value (--partner-url=,\n"
-    "                             partner-url = ) takes one back to its placeholder.\n"
-    "      --save-answers=FILE    save the answers of the run in FILE as an answer\n"
-    "                             file, for --answers to replay the run\n"
-    "      --show-answers         print the installation's answers as an answer\n"
-    "                             file; nothing is written\n"
-    "  -n, --dry-run              do everything but write: make nothing, not even\n"
-    "                             DIR, and list what a run would create, replace\n"
-    "                             or leave unchanged (with --save-answers, only\n"
-    "                             the answers are saved)\n"
-    "      --check                audit the installation, asking nothing, changing\n"
-    "                             nothing: one line a finding (missing, modified,\n"
-    "                             mixed, leftover, placeholder, certificate-missing,\n"
-    "                             writable; certificate-unreadable,\n"
-    "                             certificate-expired, certificate-not-yet-valid,\n"
-    "                             certificate-expiring, certificate-subject,\n"
-    "                             weak-key, key-mismatch, key-exposed), the\n"
-    "                             certificates in pki (role, subject, expiry,\n"
-    "                             days left), what the agent has yet to make,\n"
-    "                             then a summary line\n"
-    "      --warn-days=N          with --check: a certificate that expires within\n"
-    "                             N days (0 to 3650; 30 by default) is a finding\n"
-    "      --diff                 with --dry-run or --check: a unified diff of each\n"
-    "                             file that would change or differs\n"
-    "      --json                 with --answers, --set, --check or --show-answers:\n"
-    "                             print one JSON object instead of the transcript\n"
-    "  -h, --help                 print this text and exit\n"
-    "      --version              print the version and exit\n"
-    "\n"
-    "Exit status:\n"
-    "  0   configuration complete; --dry-run: nothing would change; --check: no\n"
-    "      finding\n"
-    "  1   input ended or could not be read before every answer was in; nothing\n"
-    "      was written\n"
-    "  2   nothing replaced: the directory cannot be written in or (--directory)\n"
-    "      made, or a file or directory could not be made (each failure is reported\n"
-    "      on standard error); or a file could not be put back after a failed\n"
-    "      rename, and the run says the installation is mixed and where each old\n"
-    "      file is kept; or --save-answers cannot write its file (nothing is\n"
-    "      replaced then)\n"
-    "  3   --dry-run: something would change; --check: one finding or more\n"
-    "  64  usage error: an unknown option or argument, a refused value, or options\n"
-    "      that do not go together (--json with the interview, --diff without\n"
-    "      --dry-run or --check, answers with --check or --show-answers)\n"
-    "  65  the answer file has faults (each reported as FILE:LINE: key: fault);\n"
-    "      nothing was written; --show-answers: a value of the installation cannot\n"
-    "      be read back, or its files disagree (each reported the same way);\n"
-    "      --check: zarnagent.cfg cannot be read back\n"
-    "  66  --show-answers, --check: the directory holds no zarnagent.cfg\n"
-    "\n"
-    "See zarn-setup(1) for every question and its answers.\n";
+namespace {
+
+// `path` with the separator of this system's paths, as the transcript shows them.
+std::string Shown(std::string_view path) {
+  std::string shown(path);
+  for (char& c : shown) c = c == '/' ? Platform::kSeparator : c;
+  return shown;
+}
+
+// The usage text, with this system's words (usage_words.h).
+std::string MakeUsageText() {
+  const UsageWords& words = kUsageWords;
+  return std::string() +
+         "Usage: zarn-setup [OPTION]...\n"
+         "\n"
+         "Interviews the operator on the console and writes the configuration of the\n"
+         "Zarn Agent. Run it in the agent's installation directory, or name that\n"
+         "directory with --directory. Answers are read from standard input, one a line.\n" +
+         std::string(words.console_keys) +
+         "\n"
+         "It asks, in this order, and asks again until an answer fits:\n"
+         "  AS2 name        printable ASCII, no spaces and none of / \\ ; = < > : \" | ? *;\n"
+         "                  not . or .., not beginning with - or ., not a device name\n"
+         "                  (CON, NUL, COM1...) nor either partner's own AS2 name\n"
+         "  external, internal address\n"
+         "                  type 1 (IP address) or 2 (host name), the address, the port\n"
+         "  notification address\n"
+         "                  type 1 (IP address), 2 (http:// or https:// and a host\n"
+         "                  name) or 3 (e-mail address, name@host name)\n"
+         "  certificate names for the Tovak test server and for Rar-Arar\n"
+         "                  no spaces or slashes, not beginning with -, no .cer or .prv\n"
+         "  state code, city and organisation of the certificate to be created\n"
+         "                  no spaces, ; or =; the state code is cut to two characters\n"
+         "An IP address is four numbers from 0 to 255 joined by dots; a port is a number\n"
+         "from 1 to 65535; a host name has letters, digits, - and . only (no port: it is\n"
+         "asked next). No answer may be empty or hold a control character such as TAB or\n"
+         "ESC, < or >, or anything but UTF-8 text; a byte-order mark at the very start\n"
+         "of the input is dropped.\n"
+         "\n"
+         "It writes:\n"
+         "  zarnagent.cfg          the agent's configuration file\n"
+         "  SendToTovakServer.cfg  the pairing file for the Tovak test server's operators\n"
+         "  " +
+         Shown("error/ log/ notice/ pki/ receipt/ inbox/ outbox/ workorder/") +
+         "\n"
+         "                         the agent's working directories, twelve with those\n"
+         "                         below " +
+         Shown("inbox/") + " and " + Shown("outbox/") +
+         "\n"
+         "  " +
+         Shown("workorder/*.wo") +
+         "         eleven work orders: five test sends, key creation and\n"
+         "                         export for each relationship, two outbox starts\n"
+         "A later run replaces the files and keeps the directories and their contents.\n"
+         "All files are replaced at once or, when any cannot be written, none; a file you\n"
+         "edited is kept as NAME.bak (or .bak.1, .bak.2, ...: no backup is overwritten).\n"
+         "No symbolic link is followed where a file is written.\n"
+         "\n"
+         "Options:\n"
+         "  -C, --directory=DIR        install into DIR instead of the current directory;\n"
+         "                             DIR is made, with its parents, when missing\n"
+         "      --answers=FILE         ask nothing: take every answer from FILE (\"-\" for\n"
+         "                             standard input), one \"key = value\" a line:\n"
+         "                               as2-name, external-address, internal-address,\n"
+         "                               notification-address, test-server-certificate,\n"
+         "                               partner-certificate, state-code, city,\n"
+         "                               organization, and optionally test-server-url,\n"
+         "                               partner-url and partner-certificate-file\n"
+         "                             (see " +
+         std::string(words.manual) + " and " + Shown("examples/answers.txt") +
+         ")\n"
+         "      --set KEY=VALUE        ask nothing: change the answer KEY (an answer-file\n"
+         "                             key) of the installation; the others are read\n"
+         "                             back from it; may be given again, and goes with\n"
+         "                             --answers, whose answers it overrides\n"
+         "      --test-server-url=URL  the Tovak test server's receiving URL\n"
+         "      --partner-url=URL      Rar-Arar's receiving URL (http:// or https://)\n"
+         "      --partner-certificate-file=NAME\n"
+         "                             the file name of Rar-Arar's certificate in pki,\n"
+         "                             extension included (rararar-2026.cer)\n"
+         "                             These three come from the option (or --set),\n"
+         "                             else the answer file, else the installation's\n"
+         "                             files as they are; else the files get\n"
+         "                             placeholders. An empty value (--partner-url=,\n"
+         "                             partner-url = ) takes one back to its placeholder.\n"
+         "      --save-answers=FILE    save the answers of the run in FILE as an answer\n"
+         "                             file, for --answers to replay the run\n"
+         "      --show-answers         print the installation's answers as an answer\n"
+         "                             file; nothing is written\n"
+         "  -n, --dry-run              do everything but write: make nothing, not even\n"
+         "                             DIR, and list what a run would create, replace\n"
+         "                             or leave unchanged (with --save-answers, only\n"
+         "                             the answers are saved)\n"
+         "      --check                audit the installation, asking nothing, changing\n"
+         "                             nothing: one line a finding (missing, modified,\n"
+         "                             mixed, leftover, placeholder, certificate-missing,\n"
+         "                             writable; certificate-unreadable,\n"
+         "                             certificate-expired, certificate-not-yet-valid,\n"
+         "                             certificate-expiring, certificate-subject,\n"
+         "                             weak-key, key-mismatch, key-exposed), the\n"
+         "                             certificates in pki (role, subject, expiry,\n"
+         "                             days left), what the agent has yet to make,\n"
+         "                             then a summary line\n"
+         "      --warn-days=N          with --check: a certificate that expires within\n"
+         "                             N days (0 to 3650; 30 by default) is a finding\n"
+         "      --diff                 with --dry-run or --check: a unified diff of each\n"
+         "                             file that would change or differs\n"
+         "      --json                 with --answers, --set, --check or --show-answers:\n"
+         "                             print one JSON object instead of the transcript\n" +
+         std::string(words.help_options) +
+         "print this text and exit\n"
+         "      --version              print the version and exit\n"
+         "\n"
+         "Exit status:\n"
+         "  0   configuration complete; --dry-run: nothing would change; --check: no\n"
+         "      finding\n"
+         "  1   input ended or could not be read before every answer was in; nothing\n"
+         "      was written\n"
+         "  2   nothing replaced: the directory cannot be written in or (--directory)\n"
+         "      made, or a file or directory could not be made (each failure is reported\n"
+         "      on standard error); or a file could not be put back after a failed\n"
+         "      rename, and the run says the installation is mixed and where each old\n"
+         "      file is kept; or --save-answers cannot write its file (nothing is\n"
+         "      replaced then)\n"
+         "  3   --dry-run: something would change; --check: one finding or more\n"
+         "  64  usage error: an unknown option or argument, a refused value, or options\n"
+         "      that do not go together (--json with the interview, --diff without\n"
+         "      --dry-run or --check, answers with --check or --show-answers)\n"
+         "  65  the answer file has faults (each reported as FILE:LINE: key: fault);\n"
+         "      nothing was written; --show-answers: a value of the installation cannot\n"
+         "      be read back, or its files disagree (each reported the same way);\n"
+         "      --check: zarnagent.cfg cannot be read back\n"
+         "  66  --show-answers, --check: the directory holds no zarnagent.cfg\n"
+         "\n" +
+         std::string(words.closing);
+}
+
+}  // namespace
+
+const std::string& UsageText() {
+  static const std::string text = MakeUsageText();
+  return text;
+}
 
 namespace {
 
@@ -167,8 +197,8 @@ constexpr option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 // The leading "-" returns each operand in its place, as the value of kOperand, so that this
-// system's word for help (kHelpAlias) is taken where it stands and none after "--". The ":"
-// makes a missing value its own return, and keeps getopt_long quiet: the messages are this
+// system's word for help (kUsageWords.help_alias) is taken where it stands and none after "--". The
+// ":" makes a missing value its own return, and keeps getopt_long quiet: the messages are this
 // program's, on its console.
 constexpr const char* kShortOptions = "-:C:hn";
 constexpr int kOperand = 1;
@@ -270,7 +300,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
         if (TakesNoValue(optopt)) return fail(UnknownArgument(argv[optind - 1]));
         return fail(TryHelp("option '" + LongName(optopt) + "' needs a value"));
       case kOperand:
-        if (kHelpAlias.empty() || optarg != kHelpAlias) return fail(UnknownArgument(optarg));
+        if (kUsageWords.help_alias.empty() || optarg != kUsageWords.help_alias)
+          return fail(UnknownArgument(optarg));
         [[fallthrough]];
       case kShortHelp:
       case kHelp:
@@ -372,7 +403,7 @@ std::optional<int> AnswerWithoutInstalling(Console& console, const CommandLine& 
     case CommandLine::Action::kCheck:
       return std::nullopt;
     case CommandLine::Action::kHelp:
-      console.Print(kUsageText);
+      console.Print(UsageText());
       return kExitDone;
     case CommandLine::Action::kVersion:
       console.Print(kVersionText);

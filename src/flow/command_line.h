@@ -8,8 +8,9 @@
 
 #include "console/console.h"
 
-/// What `--help` prints. The manual page says the same at more length; keep the two in step.
-extern const std::string_view kUsageText;
+/// What `--help` prints, in this system's words. The manual page says the same at more length;
+/// keep the two in step.
+const std::string& UsageText();
 
 /// How many days ahead --check warns of a certificate's expiry, unless --warn-days says.
 inline constexpr int kDefaultWarnDays = 30;

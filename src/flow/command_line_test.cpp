@@ -208,7 +208,7 @@ TEST(AnswerWithoutInstalling, PrintsWithoutReading) {
     std::string errors;
   } kRows[] = {
       {{"-C", "x"}, std::nullopt, "", ""},
-      {{"--help"}, 0, std::string(kUsageText), ""},
+      {{"--help"}, 0, UsageText(), ""},
       {{"--version"}, 0, "zarn-setup " ZARN_SETUP_VERSION "\n", ""},
       {{"--x"}, 64, "", Unknown("--x")},
   };
@@ -223,12 +223,13 @@ TEST(AnswerWithoutInstalling, PrintsWithoutReading) {
 }
 
 TEST(AnswerWithoutInstalling, UsageTextFitsATerminal) {
+  const std::string& text = UsageText();
   size_t start = 0;
-  for (size_t end = kUsageText.find('\n'); end != std::string_view::npos;
-       start = end + 1, end = kUsageText.find('\n', start)) {
-    EXPECT_LE(end - start, 79u) << kUsageText.substr(start, end - start);
+  for (size_t end = text.find('\n'); end != std::string_view::npos;
+       start = end + 1, end = text.find('\n', start)) {
+    EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
   }
-  EXPECT_EQ(kUsageText.size(), start) << "the text ends with a line feed";
+  EXPECT_EQ(text.size(), start) << "the text ends with a line feed";
 }
 
 }  // namespace

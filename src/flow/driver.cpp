@@ -92,8 +92,8 @@ std::string Summary(const InstallSet& set, const std::vector<EntryAction>& actio
   for (size_t i = 0; i < set.entries.size(); ++i) {
     const std::string_view word = words.For(actions[i]);
     text += "  " + std::string(word) + std::string(words.width - word.size(), ' ') +
-            EntryPath(set.entries[i].path);
-    if (set.entries[i].kind == InstallEntry::Kind::kDirectory) text += '/';
+            Platform::DisplayPath(set.entries[i].path);
+    if (set.entries[i].kind == InstallEntry::Kind::kDirectory) text += Platform::kSeparator;
     text += '\n';
   }
   return text;
