@@ -461,7 +461,11 @@ void Committer::MakeDirectory(const InstallSet& set, size_t i) {
   if (error.ok()) opened_.push_back(handle);
   EntryStat made;
   if (error.ok()) error = fs_.StatOpen(handle, &made);
-  if (error.ok() && (made.type != EntryStat::Type::kDirectory || !made.mine)) error = Changed();
+  // Giving it away is what a directory swapped in would turn against us: then it must be ours.
+  if (error.ok() && (made.type != EntryStat::Type::kDirectory ||
+                     (fs_.GivesEntriesAway(install_dir_) && !made.mine))) {
+    error = Changed();
+  }
   if (error.ok()) error = fs_.SetOwner(install_dir_, handle);
   if (!error.ok()) return fail(Failed("cannot create directory", path, error));
   dir.state = Dir::State::kThere;
