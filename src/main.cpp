@@ -84,6 +84,7 @@ int Run(Console& console, Platform& platform, const CommandLine& command_line, R
   RunSettings settings;
   settings.dryRun = command_line.dryRun;
   settings.diff = command_line.diff;
+  settings.json = command_line.json;
   if (command_line.saveAnswers) {
     // Named from where the program was started, as the answer file is.
     std::error_code error;

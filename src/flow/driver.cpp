@@ -15,7 +15,7 @@
 #include "output/render.h"
 #include "output/template_text.h"
 #include "output/test_server_config.h"
-#include "platform/write_file.h"
+#include "interview/answer_rules.h"
 
 namespace {
 
@@ -155,14 +155,27 @@ Rendering Render(Platform& platform, InstallAnswers answers, const RunSettings& 
   return rendering;
 }
 
-// Saves the answers for --save-answers; false, said, when they cannot be.
-bool SaveAnswers(Console& console, const RunSettings& settings, const InstallAnswers& answers) {
+// Saves the answers for --save-answers where Run found their place; false, said, when they
+// cannot be saved.
+bool SaveAnswers(Console& console, Platform& platform, const RunSettings& settings,
+                 const InstallAnswers& answers) {
   if (!settings.saveAnswers) return true;
-  if (Status saved = ReplaceWholeFile(*settings.saveAnswers, AnswerFileText(answers));
-      !saved.ok()) {
-    console.PrintError("zarn-setup: the answers were not saved: " + saved.ToString() +
-                       "; nothing was written\n");
+  const std::vector<Status> failures = platform.SaveFile(AnswerFileText(answers));
+  if (!failures.empty()) {
+    std::string said = "zarn-setup: the answers were not saved: " +
+                       ShownOnTerminal(failures.front().ToString()) + "; nothing was written\n";
+    for (size_t i = 1; i < failures.size(); ++i) {
+      said += "zarn-setup: " + ShownOnTerminal(failures[i].ToString()) + "\n";
+    }
+    console.PrintError(said);
     return false;
+  }
+  const std::string saved = "\nAnswers saved to " + ShownOnTerminal(*settings.saveAnswers) + "\n";
+  // A report on standard output holds nothing else.
+  if (settings.json) {
+    console.PrintError(saved);
+  } else {
+    console.Print(saved);
   }
   return true;
 }
@@ -190,7 +203,7 @@ int Commit(Console& console, Platform& platform, const InstallAnswers& given,
       [&]() -> std::optional<InstallSet> {
         rendering = Render(platform, given, settings);
         report.answers = ReportAnswers(rendering.answers);
-        saved = SaveAnswers(console, settings, rendering.answers);
+        saved = SaveAnswers(console, platform, settings, rendering.answers);
         if (!saved) return std::nullopt;
         return rendering.set;
       },
@@ -270,7 +283,7 @@ int DryRun(Console& console, Platform& platform, const InstallAnswers& given,
     });
   }
   report.answers = ReportAnswers(rendering.answers);
-  if (!SaveAnswers(console, settings, rendering.answers)) return kExitIncomplete;
+  if (!SaveAnswers(console, platform, settings, rendering.answers)) return kExitIncomplete;
   if (decision.failures.empty()) console.PrintError(rendering.warnings);
   const InstallSet& set = rendering.set;
   for (const InstallDecision::Failure& failure : decision.failures) {
@@ -348,32 +361,26 @@ int Run(Console& console, Platform& platform, InstallAnswers answers, const std:
     }
   }
   if (settings.saveAnswers) {
-    if (Status may = CheckMayWriteBeside(*settings.saveAnswers); !may.ok()) {
-      console.PrintError("zarn-setup: " + may.ToString() + "\n");
+    if (Status opened = platform.OpenSaveFile(*settings.saveAnswers); !opened.ok()) {
+      console.PrintError("zarn-setup: " + ShownOnTerminal(opened.ToString()) + "\n");
       return kExitIncomplete;
     }
     // Saved as a file of the set, the answers would be replaced by the run, or in a dry run
     // take the place of the installation's file; saved where a directory of the set is to be
-    // made, they would stand in its way.
-    const InstallSet set = settings.missingDir ? InstallSet() : RenderInstall(answers);
+    // made, they would stand in its way. The commit removes its lock file when it is done, and
+    // whatever was saved there with it.
+    InstallSet set = settings.missingDir ? InstallSet() : RenderInstall(answers);
+    if (!settings.missingDir) set.AddFile({kLockFileName}, "");
     for (const InstallEntry& entry : set.entries) {
-      if (!NamesSameFile(*settings.saveAnswers, Platform::DisplayPath(entry.path))) continue;
+      if (!platform.SaveFileIs(entry.path)) continue;
       const std::string_view why =
           entry.kind == InstallEntry::Kind::kFile ? kInstallationFile : kInstallationDirectory;
       console.PrintError(
           "zarn-setup: " +
-          Status::WithReason("cannot write '" + *settings.saveAnswers + "'", std::string(why))
-              .ToString() +
+          ShownOnTerminal(Status::WithReason("cannot write '" + *settings.saveAnswers + "'",
+                                             std::string(why))
+                              .ToString()) +
           "\n");
-      return kExitIncomplete;
-    }
-    // The commit removes its lock file when it is done, and whatever was saved there with it.
-    if (!settings.missingDir && NamesSameFile(*settings.saveAnswers, kLockFileName)) {
-      console.PrintError("zarn-setup: " +
-                         Status::WithReason("cannot write '" + *settings.saveAnswers + "'",
-                                            std::string(kInstallationFile))
-                             .ToString() +
-                         "\n");
       return kExitIncomplete;
     }
   }

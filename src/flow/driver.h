@@ -53,6 +53,9 @@ struct RunSettings {
   bool partnerCertificateFileGiven = false;
   /// --save-answers: where the answers of the run are saved before the commit.
   std::optional<std::string> saveAnswers;
+  /// --json: the transcript is left out, so what the run says of saved answers goes to
+  /// standard error.
+  bool json = false;
   /// --dry-run: plan without committing, write and make nothing, print what a run would do.
   /// With saveAnswers, the answers are saved all the same.
   bool dryRun = false;

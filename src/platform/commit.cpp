@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
@@ -82,6 +83,14 @@ class Committer {
   Committer(const Committer&) = delete;
   Committer& operator=(const Committer&) = delete;
 
+  // For a file outside the installation: named as `shown` in messages, and no leftover removed,
+  // since no lock keeps another run's temporary files from being taken for them.
+  void ReplaceOneFile(std::string name, std::string shown) {
+    file_name_ = std::move(name);
+    shown_file_ = std::move(shown);
+    remove_leftovers_ = false;
+  }
+
   // Reads what stands at each entry of `set` and decides what happens to it.
   InstallDecision Decide(const InstallSet& set);
   // Carries out `decision`, which Decide made for `set` and which holds no failure.
@@ -121,6 +130,10 @@ class Committer {
   };
 
   std::string Shown(const RelativePath& path) const {
+    if (!shown_file_.empty() && path == RelativePath{file_name_}) return shown_file_;
+    if (!shown_file_.empty() && !shown_dir_.empty() && path.size() == 1) {
+      return shown_dir_ + Platform::kSeparator + path[0];
+    }
     return path.empty() ? shown_dir_ : Platform::DisplayPath(path);
   }
   Status Failed(const std::string& what, const RelativePath& path,
@@ -158,6 +171,9 @@ class Committer {
   FileSystem& fs_;
   FsHandle install_dir_;
   std::string shown_dir_;
+  std::string file_name_;
+  std::string shown_file_;
+  bool remove_leftovers_ = true;
   std::map<RelativePath, Dir> dirs_;
   std::vector<FsHandle> opened_;
   std::vector<FileState> files_;  // One for each entry of the set.
@@ -356,7 +372,7 @@ void Committer::CarryOut(const InstallSet& set, const InstallDecision& decision,
     if (entry.kind == InstallEntry::Kind::kFile) staging_dirs.insert(Parent(entry.path));
   }
   for (const RelativePath& dir : staging_dirs) {
-    if (dirs_[dir].handle != kNoHandle) RemoveLeftovers(dir);
+    if (remove_leftovers_ && dirs_[dir].handle != kNoHandle) RemoveLeftovers(dir);
   }
   HeldSignals held(fs_);
   for (size_t i = 0; i < set.entries.size(); ++i) {
@@ -712,4 +728,21 @@ CommitResult CommitInstallSet(FileSystem& fs, FsHandle install_dir, const std::s
   }
   fs.Unlock(install_dir, lock);
   return result;
+}
+
+std::vector<Status> ReplaceFileIn(FileSystem& fs, FsHandle dir, const std::string& name,
+                                  const std::string& shown, std::string_view contents) {
+  InstallSet set;
+  set.AddFile({name}, std::string(contents));
+  Committer committer(fs, dir, std::filesystem::path(shown).parent_path().string());
+  committer.ReplaceOneFile(name, shown);
+  const InstallDecision decision = committer.Decide(set);
+  std::vector<Status> failures;
+  for (const InstallDecision::Failure& failure : decision.failures) {
+    failures.push_back(failure.status);
+  }
+  if (!failures.empty()) return failures;
+  CommitResult result;
+  committer.CarryOut(set, decision, result);
+  return result.failures;
 }

@@ -142,3 +142,21 @@ bool FakePlatform::InstallChangedSince(uint64_t stamp) {
   }
   return static_cast<uint64_t>(commits) != stamp;
 }
+
+Status FakePlatform::OpenSaveFile(const std::string& path) {
+  save_path = path;
+  if (auto failure = failures_.find(path); failure != failures_.end()) {
+    return Status::IoError("cannot write '" + path + "'", failure->second);
+  }
+  return Status::Ok();
+}
+
+bool FakePlatform::SaveFileIs(const RelativePath& path) { return save_path == DisplayPath(path); }
+
+std::vector<Status> FakePlatform::SaveFile(std::string_view contents) {
+  if (auto failure = failures_.find(save_path); failure != failures_.end()) {
+    return {Status::IoError("cannot write '" + save_path + "'", failure->second)};
+  }
+  files[save_path] = std::string(contents);
+  return {};
+}

@@ -48,6 +48,14 @@ class FakePlatform : public Platform {
   bool lock_held = false;
   int readings_changed = 0;
 
+  /// Saves go to `files` under the path given to OpenSaveFile, which fails (as later saves do)
+  /// when a failure is set up for that path.
+  Status OpenSaveFile(const std::string& path) override;
+  /// Whether the path given to OpenSaveFile is DisplayPath(path).
+  bool SaveFileIs(const RelativePath& path) override;
+  std::vector<Status> SaveFile(std::string_view contents) override;
+  std::string save_path;
+
   /// ListLeftovers's answer, by DisplayPath of the directory.
   std::map<std::string, std::vector<std::string>> leftovers;
 

@@ -5,9 +5,11 @@
 #include <thread>
 
 #include "platform/commit.h"
+#include "platform/open_path_parent.h"
 
 FileSystemPlatform::~FileSystemPlatform() {
   if (install_dir_ != kNoHandle) fs_->Close(install_dir_);
+  if (save_dir_ != kNoHandle) fs_->Close(save_dir_);
 }
 
 Status FileSystemPlatform::CurrentDir(std::string* dir, size_t max_length) {
@@ -207,4 +209,54 @@ uint64_t FileSystemPlatform::AwaitSteadyInstall(const std::function<void()>& wai
 
 bool FileSystemPlatform::InstallChangedSince(uint64_t stamp) {
   return fs_->LockHeld(install_dir_) || InstallStamp() != stamp;
+}
+
+Status FileSystemPlatform::OpenSaveFile(const std::string& path) {
+  if (save_dir_ != kNoHandle) fs_->Close(save_dir_);
+  save_dir_ = kNoHandle;
+  OpenedParent opened = OpenPathParent(*fs_, path);
+  if (!opened.status.ok()) return opened.status;
+  save_dir_ = opened.dir;
+  save_name_ = opened.name;
+  save_shown_ = path;
+  EntryStat stat;
+  FsError error = fs_->Stat(save_dir_, save_name_, false, &stat);
+  if (error.ok() && stat.type != EntryStat::Type::kMissing && stat.type != EntryStat::Type::kFile) {
+    // A device, a FIFO, a socket or a directory: never replaced by a regular file.
+    error = FsError(FsError::Kind::kOther, KindRefusal(stat.type));
+  }
+  if (error.ok()) error = fs_->CheckMayWriteIn(save_dir_);
+  if (error.ok() && stat.type == EntryStat::Type::kFile) {
+    error = fs_->CheckMayReplace(save_dir_, save_name_);
+  }
+  if (!error.ok()) return Status::WithReason("cannot write '" + path + "'", error.reason());
+  return Status::Ok();
+}
+
+bool FileSystemPlatform::SaveFileIs(const RelativePath& path) {
+  if (save_dir_ == kNoHandle || install_dir_ == kNoHandle || path.empty()) return false;
+  FsHandle parent = kNoHandle;
+  EntryStat stat;
+  if (!OpenParent(path, &parent, &stat).ok() || stat.type != EntryStat::Type::kDirectory) {
+    CloseParent(parent);
+    return false;
+  }
+  EntryStat parent_stat;
+  EntryStat save_dir_stat;
+  bool same = fs_->StatOpen(parent, &parent_stat).ok() &&
+              fs_->StatOpen(save_dir_, &save_dir_stat).ok() && parent_stat.SameFile(save_dir_stat);
+  if (same && path.back() != save_name_) {
+    // Another name of the same file, or of the same directory.
+    EntryStat entry;
+    EntryStat saved;
+    same = fs_->Stat(parent, path.back(), false, &entry).ok() &&
+           fs_->Stat(save_dir_, save_name_, false, &saved).ok() && entry.SameFile(saved);
+  }
+  CloseParent(parent);
+  return same;
+}
+
+std::vector<Status> FileSystemPlatform::SaveFile(std::string_view contents) {
+  if (save_dir_ == kNoHandle) return {Status::IoError("cannot write '" + save_shown_ + "'", EBADF)};
+  return ReplaceFileIn(*fs_, save_dir_, save_name_, save_shown_, contents);
 }

@@ -185,6 +185,21 @@ class Platform {
   /// one holds the lock now, or the stamp differs.
   virtual bool InstallChangedSince(uint64_t stamp) = 0;
 
+  /// For the answers a run saves: opens the directory of `path` (absolute) as OpenPathParent
+  /// does, a link of another user's on the way refused, and keeps it open for SaveFile. Fails,
+  /// with the reason a save would give, when anything but a regular file stands at `path`, or
+  /// when the user may not make a file in its directory or replace the one there.
+  virtual Status OpenSaveFile(const std::string& path) = 0;
+
+  /// Whether the file OpenSaveFile found is `path` below the installation directory, or would
+  /// be once made: the same name in the same directory, or another name of that file. Needs
+  /// OpenInstallDir or OpenInstallDirToRead first.
+  virtual bool SaveFileIs(const RelativePath& path) = 0;
+
+  /// Replaces the file OpenSaveFile found with `contents`, as a commit replaces a file of its
+  /// set; every failure, in order, none when it is in place.
+  virtual std::vector<Status> SaveFile(std::string_view contents) = 0;
+
   /// `path` below the installation directory, joined with kSeparator, as messages show it.
   static std::string DisplayPath(const RelativePath& path) {
     std::string text;

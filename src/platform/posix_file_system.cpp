@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -107,6 +108,36 @@ FsError PosixFileSystem::OpenCurrentDir(FsHandle* dir) {
   int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   *dir = fd < 0 ? kNoHandle : fd;
   return Result(fd);
+}
+
+FsError PosixFileSystem::OpenRootDir(const std::string& root, FsHandle* dir) {
+  int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  *dir = fd < 0 ? kNoHandle : fd;
+  return Result(fd);
+}
+
+FsError PosixFileSystem::ReadLink(FsHandle dir, const std::string& name, std::string* target,
+                                  EntryStat* link) {
+  // Read through a descriptor of the link itself, so that its owner and its target are one's.
+  int fd = openat(Fd(dir), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Error(errno);
+  struct stat info;
+  FsError error = Result(fstat(fd, &info));
+  if (error.ok() && !S_ISLNK(info.st_mode)) error = Error(EINVAL);
+  if (error.ok()) {
+    *link = FromStat(info, user_);
+    char buffer[PATH_MAX];
+    const ssize_t length = readlinkat(fd, "", buffer, sizeof buffer);
+    if (length < 0) {
+      error = Error(errno);
+    } else if (static_cast<size_t>(length) == sizeof buffer) {
+      error = Error(ENAMETOOLONG);
+    } else {
+      target->assign(buffer, static_cast<size_t>(length));
+    }
+  }
+  close(fd);
+  return error;
 }
 
 FsError PosixFileSystem::CheckMayWriteIn(FsHandle dir) {
