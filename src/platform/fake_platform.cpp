@@ -160,3 +160,18 @@ std::vector<Status> FakePlatform::SaveFile(std::string_view contents) {
   files[save_path] = std::string(contents);
   return {};
 }
+
+FileReading FakePlatform::ReadGivenFile(const std::string& path, size_t max_size) {
+  FileReading reading;
+  auto file = files.find(path);
+  int error_number = file == files.end() ? ENOENT : 0;
+  if (auto failure = failures_.find(path); failure != failures_.end()) error_number = failure->second;
+  if (error_number == 0 && file->second.size() > max_size) error_number = EFBIG;
+  if (error_number != 0) {
+    reading.failure = Status::IoError("cannot read '" + path + "'", error_number);
+    return reading;
+  }
+  reading.outcome = FileReading::Outcome::kRead;
+  reading.contents = file->second;
+  return reading;
+}

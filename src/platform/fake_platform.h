@@ -48,6 +48,8 @@ class FakePlatform : public Platform {
   bool lock_held = false;
   int readings_changed = 0;
 
+  /// From `files`, under the path as given; a failure set up for the path fails it.
+  FileReading ReadGivenFile(const std::string& path, size_t max_size) override;
   /// Saves go to `files` under the path given to OpenSaveFile, which fails (as later saves do)
   /// when a failure is set up for that path.
   Status OpenSaveFile(const std::string& path) override;

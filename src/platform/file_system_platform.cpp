@@ -211,6 +211,42 @@ bool FileSystemPlatform::InstallChangedSince(uint64_t stamp) {
   return fs_->LockHeld(install_dir_) || InstallStamp() != stamp;
 }
 
+FileReading FileSystemPlatform::ReadGivenFile(const std::string& path, size_t max_size) {
+  FileReading reading;
+  OpenedParent opened = OpenPathParent(*fs_, path);
+  if (!opened.status.ok()) {
+    reading.failure = opened.status;
+    return reading;
+  }
+  EntryStat stat;
+  FsError error = fs_->Stat(opened.dir, opened.name, false, &stat);
+  if (error.ok() && stat.type == EntryStat::Type::kMissing) {
+    error = FsError(FsError::Kind::kMissing, Status::IoError("", ENOENT).reason());
+  } else if (error.ok() && stat.type != EntryStat::Type::kFile) {
+    error = FsError(FsError::Kind::kOther, KindRefusal(stat.type));
+  }
+  FsHandle file = kNoHandle;
+  if (error.ok()) error = fs_->OpenFile(opened.dir, opened.name, &file);
+  fs_->Close(opened.dir);
+  EntryStat read;
+  if (error.ok()) error = fs_->StatOpen(file, &read);
+  if (error.ok() && (!read.SameFile(stat) || read.type != EntryStat::Type::kFile)) {
+    error = FsError(FsError::Kind::kOther, Status::IoError("", EAGAIN).reason());
+  }
+  if (error.ok()) error = fs_->Read(file, max_size + 1, &reading.contents);
+  if (file != kNoHandle) fs_->Close(file);
+  if (error.ok() && reading.contents.size() > max_size) {
+    error = FsError(FsError::Kind::kOther, Status::IoError("", EFBIG).reason());
+  }
+  if (!error.ok()) {
+    reading.contents.clear();
+    reading.failure = Status::WithReason("cannot read '" + path + "'", error.reason());
+    return reading;
+  }
+  reading.outcome = FileReading::Outcome::kRead;
+  return reading;
+}
+
 Status FileSystemPlatform::OpenSaveFile(const std::string& path) {
   if (save_dir_ != kNoHandle) fs_->Close(save_dir_);
   save_dir_ = kNoHandle;

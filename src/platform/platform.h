@@ -185,6 +185,13 @@ class Platform {
   /// one holds the lock now, or the stamp differs.
   virtual bool InstallChangedSince(uint64_t stamp) = 0;
 
+  /// Reads the regular file at `path` (absolute, or from the current directory), a file the
+  /// operator names such as an answer file: its directories are taken as OpenPathParent takes
+  /// them, a link of another user's on the way refused. Anything but a regular file (a FIFO, a
+  /// device, a directory) is kFailed at once, without being opened to read; more than
+  /// `max_size` bytes is kFailed, File too large; never kMissing.
+  virtual FileReading ReadGivenFile(const std::string& path, size_t max_size) = 0;
+
   /// For the answers a run saves: opens the directory of `path` (absolute) as OpenPathParent
   /// does, a link of another user's on the way refused, and keeps it open for SaveFile. Fails,
   /// with the reason a save would give, when anything but a regular file stands at `path`, or
