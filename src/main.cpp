@@ -23,8 +23,6 @@ using SystemPlatform = PosixPlatform;
 
 namespace {
 
-constexpr size_t kMaxPathLength = 4096;
-
 // The path a directory that does not exist yet would have: `dir` from the current directory.
 std::string PathFromHere(Platform& platform, const std::string& dir) {
   const std::filesystem::path path(dir);

@@ -232,6 +232,37 @@ TEST(Diff, ShowsNoByteThatActsOnTheTerminal) {
   }
 }
 
+// A directory's name is another account's to choose: what of it would act on the operator's
+// terminal (ESC, BEL) is shown as "?" wherever the run names the installation directory.
+TEST(Transcript, ShowsNoByteOfTheDirectoryNameThatActsOnTheTerminal) {
+  SKIP_FOR_WINDOWS_PROGRAM("control characters in file names");
+  TempDir dir;
+  const fs::path agent = dir.path() / "agent\x1b]0;owned\x07";
+  fs::create_directory(agent);
+  const std::string shown = (dir.path() / "agent?]0;owned?").string();
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    std::vector<std::string> said;
+  } kRows[] = {
+      {{}, StandardAnswers(), {"\nInstalling in - " + shown + "\n", "place it in " + shown + "/pki"}},
+      {{"--check"}, "", {"\nChecking - " + shown + "\n"}},
+      {{"--dry-run"}, StandardAnswers("ACME02"), {"\nInstalling in - " + shown + "\n"}},
+  };
+  for (const auto& row : kRows) {
+    RunOptions options;
+    options.args = row.args;
+    options.input = row.input;
+    RunResult run = RunProgram(agent, options);
+    EXPECT_NE(-1, run.status) << run.err;
+    for (const std::string& said : row.said) {
+      EXPECT_NE(std::string::npos, run.out.find(said)) << said << run.out;
+    }
+    EXPECT_EQ(std::string::npos, run.out.find_first_of("\x1b\x07")) << run.out;
+    EXPECT_EQ(std::string::npos, run.err.find_first_of("\x1b\x07")) << run.err;
+  }
+}
+
 // --show-answers > answers.txt on a full disk: the answer file is its output, so an output
 // that could not be written is a failure, not an empty answer file and status 0.
 TEST(ShowAnswers, FailsWhenItsOutputCannotBeWritten) {

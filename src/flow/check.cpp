@@ -7,6 +7,7 @@
 #include "console/line_input.h"
 #include "flow/driver.h"
 #include "flow/unified_diff.h"
+#include "interview/answer_rules.h"
 #include "output/agent_config.h"
 #include "output/read_back.h"
 #include "output/render.h"
@@ -185,9 +186,9 @@ int CheckInstall(Console& console, Platform& platform, bool diff, RunReport* giv
   RunReport unused;
   RunReport& report = given_report != nullptr ? *given_report : unused;
   std::string here;
-  if (platform.CurrentDir(&here, kMaxAnswerLength).ok()) {
+  if (platform.CurrentDir(&here, kMaxPathLength).ok()) {
     report.directory = here;
-    console.Print(std::string(kChecking) + here + "\n");
+    console.Print(std::string(kChecking) + ShownOnTerminal(here) + "\n");
   }
   if (std::optional<int> status = OpenInstallation(console, platform)) return *status;
   // Found whole before anything is printed: a commit of another run alongside means reading again.

@@ -250,7 +250,8 @@ int Commit(Console& console, Platform& platform, const InstallAnswers& given,
       current.answers.as2Name != answers.as2Name) {
     facts.oldAs2Name = current.answers.as2Name;
   }
-  console.Print(NextSteps(answers, facts));
+  // The installation's path may hold what would act on the terminal.
+  console.Print(ShownOnTerminal(NextSteps(answers, facts), "\n"));
   report.next_steps = NextStepList(answers, facts);
   return kExitDone;
 }
@@ -323,14 +324,14 @@ int DryRun(Console& console, Platform& platform, const InstallAnswers& given,
 }  // namespace
 
 void GetInstallDir(Console& console, Platform& platform, std::string& installDir) {
-  Status status = platform.CurrentDir(&installDir, kMaxAnswerLength);
+  Status status = platform.CurrentDir(&installDir, kMaxPathLength);
   if (!status.ok()) {
     installDir.clear();
     console.PrintError(status.ToString() + "\n");
     return;
   }
   console.Print(kInstallingIn);
-  console.Print(installDir);
+  console.Print(ShownOnTerminal(installDir));
   console.Print("\n");
 }
 
@@ -345,7 +346,7 @@ int Run(Console& console, Platform& platform, InstallAnswers answers, const std:
     // Not made, so not entered: the directory it would be.
     answers.installDir = *settings.missingDir;
     console.Print(kInstallingIn);
-    console.Print(answers.installDir);
+    console.Print(ShownOnTerminal(answers.installDir));
     console.Print("\n");
   } else {
     GetInstallDir(console, platform, answers.installDir);

@@ -66,8 +66,9 @@ struct RunSettings {
   std::optional<std::string> missingDir;
 };
 
-/// Fills `installDir` with the current directory and announces it. When the directory cannot be
-/// had (or is longer than a field holds) the failure is reported and `installDir` stays empty.
+/// Fills `installDir` with the current directory and announces it, each byte that would act on
+/// the terminal shown as "?". When the directory cannot be had the failure is reported and
+/// `installDir` stays empty.
 void GetInstallDir(Console& console, Platform& platform, std::string& installDir);
 
 /// Runs the whole run: the interview, then the rendering of every file and directory, then one

@@ -22,10 +22,8 @@ Status FileSystemPlatform::CurrentDir(std::string* dir, size_t max_length) {
 }
 
 FsError FileSystemPlatform::OpenCurrent() {
-  // Any length the system allows: this is only for naming it.
-  constexpr size_t kLongestPath = 32768;
   std::string path;
-  shown_dir_ = fs_->CurrentDirPath(kLongestPath, &path).ok() && !path.empty() ? path : ".";
+  shown_dir_ = fs_->CurrentDirPath(kMaxPathLength, &path).ok() && !path.empty() ? path : ".";
   if (install_dir_ != kNoHandle) fs_->Close(install_dir_);
   return fs_->OpenCurrentDir(&install_dir_);
 }

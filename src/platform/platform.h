@@ -14,6 +14,10 @@
 /// never one of its temporary files.
 inline constexpr char kLockFileName[] = ".zarn-setup.lock";
 
+/// The longest path the program names: any the system allows (a Windows path may have 32767
+/// characters, three bytes of UTF-8 each at most).
+inline constexpr size_t kMaxPathLength = 3 * 32767;
+
 /// What the name of a kept backup adds to the name of the file it was.
 inline constexpr std::string_view kBackupSuffix = ".bak";
 /// How many backup names a file may have: "<name>.bak", "<name>.bak.1", ... "<name>.bak.999".
