@@ -193,7 +193,9 @@ int CheckInstall(Console& console, Platform& platform, bool diff, RunReport* giv
   if (std::optional<int> status = OpenInstallation(console, platform)) return *status;
   // Found whole before anything is printed: a commit of another run alongside means reading again.
   Examination found;
-  ReadSteadily(console, platform, [&] { found = Examine(platform, here, diff, report); });
+  if (!ReadSteadily(console, platform, [&] { found = Examine(platform, here, diff, report); })) {
+    return kExitIncomplete;
+  }
   if (found.status) {
     console.PrintError(found.error);
     return *found.status;

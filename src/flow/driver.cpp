@@ -278,10 +278,12 @@ int DryRun(Console& console, Platform& platform, const InstallAnswers& given,
     rendering = Render(platform, given, settings);
     decision = DecideNew(rendering.set);
   } else {
-    ReadSteadily(console, platform, [&] {
-      rendering = Render(platform, given, settings);
-      decision = platform.Decide(rendering.set);
-    });
+    if (!ReadSteadily(console, platform, [&] {
+          rendering = Render(platform, given, settings);
+          decision = platform.Decide(rendering.set);
+        })) {
+      return kExitIncomplete;
+    }
   }
   report.answers = ReportAnswers(rendering.answers);
   if (!SaveAnswers(console, platform, settings, rendering.answers)) return kExitIncomplete;
@@ -417,7 +419,7 @@ int RunSetupAnswered(Console& console, Platform& platform, InstallAnswers answer
   return Run(console, platform, std::move(answers), &taken, settings, report);
 }
 
-void ReadSteadily(Console& console, Platform& platform, const std::function<void()>& read) {
+bool ReadSteadily(Console& console, Platform& platform, const std::function<void()>& read) {
   // Enough for a reading to fall between commits that follow one another closely.
   constexpr int kTries = 20;
   bool said = false;
@@ -426,12 +428,17 @@ void ReadSteadily(Console& console, Platform& platform, const std::function<void
     said = true;
   };
   for (int tries = 1;; ++tries) {
-    const uint64_t stamp = platform.AwaitSteadyInstall(waiting);
+    const std::optional<uint64_t> stamp = platform.AwaitSteadyInstall(waiting);
+    if (!stamp) {
+      console.PrintError(kGaveUpWaiting);
+      return false;
+    }
     read();
-    if (!platform.InstallChangedSince(stamp)) return;
+    if (!platform.InstallChangedSince(*stamp)) return true;
     if (tries == kTries) break;
   }
   console.PrintError(kChangedWhileRead);
+  return true;
 }
 
 std::optional<int> OpenInstallation(Console& console, Platform& platform) {
@@ -444,7 +451,9 @@ std::optional<int> OpenInstallation(Console& console, Platform& platform) {
 
 std::optional<int> ReadInstallation(Console& console, Platform& platform, ReadBack* read_back) {
   if (std::optional<int> status = OpenInstallation(console, platform)) return status;
-  ReadSteadily(console, platform, [&] { *read_back = ReadBackInstall(platform); });
+  if (!ReadSteadily(console, platform, [&] { *read_back = ReadBackInstall(platform); })) {
+    return kExitIncomplete;
+  }
   if (read_back->outcome == ReadBack::Outcome::kNoInstallation) {
     console.PrintError(kNoInstallationHere);
     return kExitNoInstallation;

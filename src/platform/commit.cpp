@@ -1,6 +1,8 @@
 #include "platform/commit.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -708,7 +710,18 @@ CommitResult CommitInstallSet(FileSystem& fs, FsHandle install_dir, const std::s
   FsError locked = fs.Lock(install_dir, false, &lock);
   if (locked.kind() == FsError::Kind::kBusy) {
     waiting();
-    locked = fs.Lock(install_dir, true, &lock);
+    // Tried again and again rather than waited on, so that the wait has an end.
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::seconds(kWriterWaitSeconds);
+    while (locked.kind() == FsError::Kind::kBusy && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      locked = fs.Lock(install_dir, false, &lock);
+    }
+    if (locked.kind() == FsError::Kind::kBusy) {
+      locked = FsError(FsError::Kind::kBusy,
+                       "another process has held it for " + std::to_string(kWriterWaitSeconds) +
+                           " seconds; gave up waiting for it");
+    }
   }
   if (!locked.ok()) {
     result.failures.push_back(Status::WithReason("cannot lock '" + shown_dir + "'", locked.reason()));

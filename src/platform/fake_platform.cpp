@@ -130,7 +130,7 @@ std::vector<std::string> FakePlatform::ListLeftovers(const RelativePath& dir) {
   return found == leftovers.end() ? std::vector<std::string>{} : found->second;
 }
 
-uint64_t FakePlatform::AwaitSteadyInstall(const std::function<void()>& waiting) {
+std::optional<uint64_t> FakePlatform::AwaitSteadyInstall(const std::function<void()>& waiting) {
   if (lock_held) waiting();
   return static_cast<uint64_t>(commits);
 }

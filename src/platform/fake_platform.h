@@ -40,7 +40,7 @@ class FakePlatform : public Platform {
   std::vector<std::string> ListLeftovers(const RelativePath& dir) override;
 
   /// What AwaitSteadyInstall gives: the number of commits.
-  uint64_t AwaitSteadyInstall(const std::function<void()>& waiting) override;
+  std::optional<uint64_t> AwaitSteadyInstall(const std::function<void()>& waiting) override;
   /// True for the first `readings_changed` calls, as when a commit ran alongside each of those
   /// readings; then whether the number of commits differs from `stamp`.
   bool InstallChangedSince(uint64_t stamp) override;

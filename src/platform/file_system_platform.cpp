@@ -195,9 +195,12 @@ uint64_t FileSystemPlatform::InstallStamp() {
   return fs_->StatOpen(install_dir_, &stat).ok() ? stat.modified : 0;
 }
 
-uint64_t FileSystemPlatform::AwaitSteadyInstall(const std::function<void()>& waiting) {
+std::optional<uint64_t> FileSystemPlatform::AwaitSteadyInstall(
+    const std::function<void()>& waiting) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(kReaderWaitSeconds);
   bool said = false;
   while (fs_->LockHeld(install_dir_)) {
+    if (std::chrono::steady_clock::now() >= give_up) return std::nullopt;
     if (!said) waiting();
     said = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

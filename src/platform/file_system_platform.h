@@ -22,7 +22,7 @@ class FileSystemPlatform : public Platform {
   FileReading ReadInstallFile(const RelativePath& path, size_t max_size) override;
   EntryInfo InspectInstallEntry(const RelativePath& path) override;
   std::vector<std::string> ListLeftovers(const RelativePath& dir) override;
-  uint64_t AwaitSteadyInstall(const std::function<void()>& waiting) override;
+  std::optional<uint64_t> AwaitSteadyInstall(const std::function<void()>& waiting) override;
   bool InstallChangedSince(uint64_t stamp) override;
   FileReading ReadGivenFile(const std::string& path, size_t max_size) override;
   Status OpenSaveFile(const std::string& path) override;

@@ -18,6 +18,11 @@ inline constexpr char kLockFileName[] = ".zarn-setup.lock";
 /// characters, three bytes of UTF-8 each at most).
 inline constexpr size_t kMaxPathLength = 3 * 32767;
 
+/// How long a run waits for the lock that another process holds on the installation directory:
+/// one that only reads it, and one that commits. Then it gives up, and writes nothing.
+inline constexpr int kReaderWaitSeconds = 30;
+inline constexpr int kWriterWaitSeconds = 60;
+
 /// What the name of a kept backup adds to the name of the file it was.
 inline constexpr std::string_view kBackupSuffix = ".bak";
 /// How many backup names a file may have: "<name>.bak", "<name>.bak.1", ... "<name>.bak.999".
@@ -182,8 +187,9 @@ class Platform {
   /// For a run that only reads the installation: waits until no commit holds the lock on the
   /// installation directory (`waiting` is called once when one does, before waiting), never
   /// taking a lock or making anything that would make a commit wait; then returns a stamp of the
-  /// directory that every later commit changes. Needs OpenInstallDirToRead first.
-  virtual uint64_t AwaitSteadyInstall(const std::function<void()>& waiting) = 0;
+  /// directory that every later commit changes. Nothing when the lock stayed held for
+  /// kReaderWaitLimit. Needs OpenInstallDirToRead first.
+  virtual std::optional<uint64_t> AwaitSteadyInstall(const std::function<void()>& waiting) = 0;
 
   /// Whether a commit may have changed the installation since AwaitSteadyInstall gave `stamp`:
   /// one holds the lock now, or the stamp differs.

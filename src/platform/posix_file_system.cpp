@@ -309,12 +309,15 @@ FsError PosixFileSystem::Lock(FsHandle dir, bool wait, FsHandle* lock) {
       if (fd < 0 && errno == ENOENT) continue;  // Released in between.
     }
     if (fd < 0) return Error(errno);
-    struct stat opened;
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-      const int error_number = S_ISREG(opened.st_mode) ? errno : EINVAL;
+    // What fails from here on removes the lock file this run made, and says the system's reason.
+    auto fail = [&](int error_number) {
       close(fd);
+      if (made) unlinkat(Fd(dir), kLockFileName, 0);
       return Error(error_number);
-    }
+    };
+    struct stat opened;
+    if (fstat(fd, &opened) != 0) return fail(errno);
+    if (!S_ISREG(opened.st_mode)) return fail(EINVAL);
     if (made) {
       // Like any entry it makes, the lock file belongs to whoever owns the installation, so
       // that their own runs can take it after one of root's.
@@ -328,11 +331,12 @@ FsError PosixFileSystem::Lock(FsHandle dir, bool wait, FsHandle* lock) {
     }
     if (locked != 0) {
       const int error_number = errno;
-      close(fd);
       if (error_number == EAGAIN || error_number == EACCES) {
+        // Held by a process that opened the file this run made: it is theirs now.
+        close(fd);
         return FsError(FsError::Kind::kBusy, std::strerror(error_number));
       }
-      return Error(error_number);
+      return fail(error_number);
     }
     struct stat named;
     if (fstatat(Fd(dir), kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
