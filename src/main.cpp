@@ -75,7 +75,8 @@ int Run(Console& console, Platform& platform, const CommandLine& command_line, R
   // a faulty one leaves even the directory unmade.
   AnswerFile given;
   if (command_line.answersFile) {
-    if (std::optional<int> status = LoadAnswerFile(console, platform, *command_line.answersFile, &given)) {
+    if (std::optional<int> status =
+            LoadAnswerFile(console, platform, *command_line.answersFile, &given)) {
       return *status;
     }
   }

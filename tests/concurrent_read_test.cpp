@@ -1,9 +1,8 @@
 // --check and --dry-run read an installation that another run may be committing into: they report
 // on one whole set, never on a half-replaced one, and never make a commit wait.
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>

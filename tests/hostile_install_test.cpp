@@ -245,7 +245,9 @@ TEST(Transcript, ShowsNoByteOfTheDirectoryNameThatActsOnTheTerminal) {
     std::string input;
     std::vector<std::string> said;
   } kRows[] = {
-      {{}, StandardAnswers(), {"\nInstalling in - " + shown + "\n", "place it in " + shown + "/pki"}},
+      {{},
+       StandardAnswers(),
+       {"\nInstalling in - " + shown + "\n", "place it in " + shown + "/pki"}},
       {{"--check"}, "", {"\nChecking - " + shown + "\n"}},
       {{"--dry-run"}, StandardAnswers("ACME02"), {"\nInstalling in - " + shown + "\n"}},
   };

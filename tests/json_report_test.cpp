@@ -155,7 +155,12 @@ TEST(JsonReport, ADryRunNamesTheBackupTheRunWouldKeep) {
   WriteFile(agent / "zarnagent.cfg",
             ReadFile(agent / "zarnagent.cfg") + "<command>set -tr600s</command>\r\n");
   RunOptions options;
-  options.args = {"--dry-run", "--answers", "-", "-C", "agent", "--test-server-url",
+  options.args = {"--dry-run",
+                  "--answers",
+                  "-",
+                  "-C",
+                  "agent",
+                  "--test-server-url",
                   "https://tovak.example/as2"};
   options.input = kStandardFile;
   RunResult dry = RunProgram(base.path(), options);

@@ -6,6 +6,7 @@
 #include "flow/next_steps.h"
 #include "flow/unified_diff.h"
 #include "interview/address_questions.h"
+#include "interview/answer_rules.h"
 #include "interview/as2_name_question.h"
 #include "interview/certificate_questions.h"
 #include "interview/notify_address_question.h"
@@ -15,7 +16,6 @@
 #include "output/render.h"
 #include "output/template_text.h"
 #include "output/test_server_config.h"
-#include "interview/answer_rules.h"
 
 namespace {
 
@@ -96,7 +96,6 @@ std::string Summary(const InstallSet& set, const std::vector<EntryAction>& actio
   return text;
 }
 
-
 // The answer-file keys of the values a rerun keeps from the installation unless given anew.
 constexpr std::string_view kKeptKeys[] = {"test-server-url", "partner-url",
                                           "partner-certificate-file"};
@@ -162,8 +161,9 @@ bool SaveAnswers(Console& console, Platform& platform, const RunSettings& settin
   if (!settings.saveAnswers) return true;
   const std::vector<Status> failures = platform.SaveFile(AnswerFileText(answers));
   if (!failures.empty()) {
-    std::string said = "zarn-setup: the answers were not saved: " +
-                       ShownOnTerminal(failures.front().ToString()) + "; nothing was written\n";
+    std::string said =
+        "zarn-setup: the answers were not saved: " + ShownOnTerminal(failures.front().ToString()) +
+        "; nothing was written\n";
     for (size_t i = 1; i < failures.size(); ++i) {
       said += "zarn-setup: " + ShownOnTerminal(failures[i].ToString()) + "\n";
     }
@@ -380,9 +380,9 @@ int Run(Console& console, Platform& platform, InstallAnswers answers, const std:
           entry.kind == InstallEntry::Kind::kFile ? kInstallationFile : kInstallationDirectory;
       console.PrintError(
           "zarn-setup: " +
-          ShownOnTerminal(Status::WithReason("cannot write '" + *settings.saveAnswers + "'",
-                                             std::string(why))
-                              .ToString()) +
+          ShownOnTerminal(
+              Status::WithReason("cannot write '" + *settings.saveAnswers + "'", std::string(why))
+                  .ToString()) +
           "\n");
       return kExitIncomplete;
     }

@@ -46,7 +46,9 @@ TEST(RunSetup, AsksEverythingThenCommitsOnce) {
   } kRows[] = {
       {"/agent", "/agent"},
       {"/" + std::string(299, 'd'), "/" + std::string(299, 'd')},
-      {"/srv/\x1b]0;owned\x07" "agent", "/srv/?]0;owned?agent"},
+      {"/srv/\x1b]0;owned\x07"
+       "agent",
+       "/srv/?]0;owned?agent"},
   };
   for (const auto& row : kRows) {
     StringConsole console(kAnswers);
@@ -60,8 +62,7 @@ TEST(RunSetup, AsksEverythingThenCommitsOnce) {
     EXPECT_NE(
         std::string::npos,
         console.output().find(kComplete + "Files and directories:\n  created    zarnagent.cfg\n"));
-    EXPECT_TRUE(console.output().starts_with("\nInstalling in - " + row.shown + "\n"))
-        << row.shown;
+    EXPECT_TRUE(console.output().starts_with("\nInstalling in - " + row.shown + "\n")) << row.shown;
     EXPECT_NE(std::string::npos, console.output().find("place it in " + row.shown))
         << console.output();
     EXPECT_EQ(std::string::npos, console.output().find('\x1b'));

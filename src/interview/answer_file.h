@@ -46,8 +46,8 @@ inline constexpr std::string_view kAnswerKeys[] = {
 /// Reads an answer file: one "key = value" a line, blanks around key and value dropped; lines
 /// that are blank or begin with "#" are skipped; lines may end with CR LF; a UTF-8 byte-order
 /// mark may begin the text. UTF-16 with a byte-order mark (either order) is read as its text;
-/// NUL bytes without one are refused as UTF-16 without its mark. Each value is held to the rule of its question (and the receiving
-/// URLs to theirs) and composed as the interview composes it:
+/// NUL bytes without one are refused as UTF-16 without its mark. Each value is held to the rule of
+/// its question (and the receiving URLs to theirs) and composed as the interview composes it:
 ///   external-address, internal-address  IP address or host name, ":", port
 ///   notification-address                IP address ":" port, an http:// or https:// URL ":"
 ///                                       port, or an e-mail address

@@ -1,14 +1,14 @@
 #include "platform/commit.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 bool IsTempName(std::string_view name) {
@@ -108,10 +108,10 @@ class Committer {
   };
   // What Decide found at a file of the set.
   struct FileState {
-    EntryStat old;                // What stood there; kMissing for none.
+    EntryStat old;                  // What stood there; kMissing for none.
     FsHandle old_file = kNoHandle;  // Open on the old file, to give its metadata on.
-    std::string backup_name;      // Where the old file is kept; empty for none.
-    bool make_backup = false;     // backup_name is to be added; else it holds the old bytes.
+    std::string backup_name;        // Where the old file is kept; empty for none.
+    bool make_backup = false;       // backup_name is to be added; else it holds the old bytes.
   };
   // One changed file: its new bytes written beside it, waiting to be renamed over it.
   struct Staged {
@@ -233,7 +233,8 @@ void Committer::DecideDirectory(const InstallSet& set, size_t i, InstallDecision
     case EntryStat::Type::kLink: {
       // One that only needs to exist may be a link to a directory elsewhere, since nothing is
       // made in it; one that holds entries of the set is never followed.
-      if (holds_entries) return fail(Failed("cannot create directory", path, KindRefusal(stat.type)));
+      if (holds_entries)
+        return fail(Failed("cannot create directory", path, KindRefusal(stat.type)));
       EntryStat target;
       if (FsError error = fs_.Stat(parent.handle, name, true, &target); !error.ok()) {
         return fail(Failed("cannot create directory", path, error));
@@ -461,7 +462,8 @@ void Committer::MakeDirectory(const InstallSet& set, size_t i) {
     dir.reason = status.reason();
     Fail(std::move(status));
   };
-  if (parent.handle == kNoHandle) return fail(Failed("cannot create directory", path, parent.reason));
+  if (parent.handle == kNoHandle)
+    return fail(Failed("cannot create directory", path, parent.reason));
   const std::string& name = path.back();
   // Decided missing under the lock: a name taken since is not this run's to use.
   if (FsError made = fs_.MakeDir(parent.handle, name); !made.ok()) {
@@ -697,8 +699,8 @@ void Committer::FlushDirectories() {
 
 }  // namespace
 
-InstallDecision DecideInstallSet(FileSystem& fs, FsHandle install_dir,
-                                 const std::string& shown_dir, const InstallSet& set) {
+InstallDecision DecideInstallSet(FileSystem& fs, FsHandle install_dir, const std::string& shown_dir,
+                                 const InstallSet& set) {
   return Committer(fs, install_dir, shown_dir).Decide(set);
 }
 
@@ -718,13 +720,14 @@ CommitResult CommitInstallSet(FileSystem& fs, FsHandle install_dir, const std::s
       locked = fs.Lock(install_dir, false, &lock);
     }
     if (locked.kind() == FsError::Kind::kBusy) {
-      locked = FsError(FsError::Kind::kBusy,
-                       "another process has held it for " + std::to_string(kWriterWaitSeconds) +
-                           " seconds; gave up waiting for it");
+      locked = FsError(FsError::Kind::kBusy, "another process has held it for " +
+                                                 std::to_string(kWriterWaitSeconds) +
+                                                 " seconds; gave up waiting for it");
     }
   }
   if (!locked.ok()) {
-    result.failures.push_back(Status::WithReason("cannot lock '" + shown_dir + "'", locked.reason()));
+    result.failures.push_back(
+        Status::WithReason("cannot lock '" + shown_dir + "'", locked.reason()));
     return result;
   }
   // Rendered and decided under the lock, from the installation as this run replaces it: an edit

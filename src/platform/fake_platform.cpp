@@ -35,9 +35,9 @@ InstallDecision FakePlatform::Decide(const InstallSet& set) {
     if (error_number == 0 && !is_dir && dirs.count(path) != 0) error_number = EISDIR;
     if (error_number != 0) {
       decision.failures.push_back(
-          {i, Status::IoError(
-                  (is_dir ? "cannot create directory '" : "cannot write '") + path + "'",
-                  error_number)});
+          {i,
+           Status::IoError((is_dir ? "cannot create directory '" : "cannot write '") + path + "'",
+                           error_number)});
     } else if (is_dir) {
       if (dirs.count(path) == 0) action = EntryAction::kCreate;
     } else if (auto old = files.find(path); old == files.end()) {
@@ -69,9 +69,8 @@ CommitResult FakePlatform::Commit(const Renderer& render, const std::function<vo
   if (!set) return result;
   result.decided = true;
   for (const InstallEntry& entry : set->entries) {
-    operations.push_back(
-        (entry.kind == InstallEntry::Kind::kDirectory ? "mkdir " : "write ") +
-        DisplayPath(entry.path));
+    operations.push_back((entry.kind == InstallEntry::Kind::kDirectory ? "mkdir " : "write ") +
+                         DisplayPath(entry.path));
   }
   const InstallDecision decision = Decide(*set);
   result.actions.assign(set->entries.size(), EntryAction::kUnchanged);
@@ -165,7 +164,8 @@ FileReading FakePlatform::ReadGivenFile(const std::string& path, size_t max_size
   FileReading reading;
   auto file = files.find(path);
   int error_number = file == files.end() ? ENOENT : 0;
-  if (auto failure = failures_.find(path); failure != failures_.end()) error_number = failure->second;
+  if (auto failure = failures_.find(path); failure != failures_.end())
+    error_number = failure->second;
   if (error_number == 0 && file->second.size() > max_size) error_number = EFBIG;
   if (error_number != 0) {
     reading.failure = Status::IoError("cannot read '" + path + "'", error_number);

@@ -31,7 +31,8 @@ FsError FileSystemPlatform::OpenCurrent() {
 Status FileSystemPlatform::OpenInstallDir() {
   FsError error = OpenCurrent();
   if (error.ok()) error = fs_->CheckMayWriteIn(install_dir_);
-  if (!error.ok()) return Status::WithReason("cannot write in '" + shown_dir_ + "'", error.reason());
+  if (!error.ok())
+    return Status::WithReason("cannot write in '" + shown_dir_ + "'", error.reason());
   return Status::Ok();
 }
 

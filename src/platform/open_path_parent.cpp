@@ -106,7 +106,8 @@ OpenedParent OpenPathParent(FileSystem& fs, const std::string& path) {
     EntryStat entered;
     if (error.ok()) error = fs.StatOpen(next, &entered);
     // Swapped for another entry between the look and the open.
-    if (error.ok() && !entered.SameFile(stat)) error = FsError(FsError::Kind::kOther, Status::IoError("", EAGAIN).reason());
+    if (error.ok() && !entered.SameFile(stat))
+      error = FsError(FsError::Kind::kOther, Status::IoError("", EAGAIN).reason());
     if (!error.ok()) {
       if (next != kNoHandle) fs.Close(next);
       return fail(reached, error.reason());

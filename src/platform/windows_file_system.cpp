@@ -154,11 +154,10 @@ FsError WindowsFileSystem::OpenCurrentDir(FsHandle* dir) {
   *dir = kNoHandle;
   // Only the rights to read it: a run that only reads (a check) needs no more. No leave to
   // delete: the directory stays where it is while the program runs.
-  HANDLE handle = CreateFileW(L".",
-                              FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES |
-                                  SYNCHRONIZE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle =
+      CreateFileW(L".", FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
@@ -207,9 +206,8 @@ FsError WindowsFileSystem::ReadLink(FsHandle dir, const std::string& name, std::
   if (handle == INVALID_HANDLE_VALUE) return LastError();
   std::wstring final_path(MAX_PATH, L'\0');
   for (;;) {
-    DWORD length = GetFinalPathNameByHandleW(handle, final_path.data(),
-                                             static_cast<DWORD>(final_path.size()),
-                                             VOLUME_NAME_DOS);
+    DWORD length = GetFinalPathNameByHandleW(
+        handle, final_path.data(), static_cast<DWORD>(final_path.size()), VOLUME_NAME_DOS);
     if (length == 0) {
       error = LastError();
       break;
@@ -230,10 +228,10 @@ FsError WindowsFileSystem::ReadLink(FsHandle dir, const std::string& name, std::
 FsError WindowsFileSystem::CheckMayWriteIn(FsHandle dir) {
   // The rights to make files and directories in it are what "may write in it" means here; the
   // system checks them against the directory's access list when they are asked for.
-  HANDLE handle = CreateFileW(Of(dir).path.c_str(),
-                              FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | SYNCHRONIZE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle =
+      CreateFileW(Of(dir).path.c_str(), FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | SYNCHRONIZE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
   CloseHandle(handle);
   return FsError();
