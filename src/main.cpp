@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr size_t kMaxPathLength = 4096;
-
 // The path a directory that does not exist yet would have: `dir` from the current directory.
 std::string PathFromHere(Platform& platform, const std::string& dir) {
   const std::filesystem::path path(dir);
@@ -101,7 +99,8 @@ int Run(Console& console, Platform& platform, const CommandLine& command_line, R
   // a faulty one leaves even the directory unmade.
   AnswerFile given;
   if (command_line.answersFile) {
-    if (std::optional<int> status = LoadAnswerFile(console, *command_line.answersFile, &given)) {
+    if (std::optional<int> status =
+            LoadAnswerFile(console, platform, *command_line.answersFile, &given)) {
       return *status;
     }
   }
@@ -125,6 +124,7 @@ int Run(Console& console, Platform& platform, const CommandLine& command_line, R
   RunSettings settings;
   settings.dryRun = command_line.dryRun;
   settings.diff = command_line.diff;
+  settings.json = command_line.json;
   if (command_line.saveAnswers) {
     // Named from where the program was started, as the answer file is.
     std::error_code error;

@@ -224,4 +224,61 @@ TEST(ConcurrentRead, AReaderWaitsForTheCommitThatHoldsTheLock) {
   }
 }
 
+// A lock held longer than a run waits: a reader gives up after 30 seconds, a writer after 60,
+// each saying what it waited for, with nothing read or written. The product's limits are not
+// shortened for the test: it holds the lock and times the runs, side by side.
+TEST(ConcurrentRead, WaitsForAHeldLockHaveALimit) {
+  SKIP_FOR_WINDOWS_PROGRAM("a POSIX lock taken by the test");
+  Installation installation;
+  ASSERT_EQ(0, installation.Run("ACME01").status);
+  const fs::path agent = installation.base() / "agent";
+  const std::string config = ReadFile(agent / "zarnagent.cfg");
+  int fd = open((agent / ".zarn-setup.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  struct flock request = {};
+  request.l_type = F_WRLCK;
+  request.l_whence = SEEK_SET;
+  ASSERT_EQ(0, fcntl(fd, F_SETLK, &request));
+  const auto before = ListTree(agent);
+
+  const struct {
+    std::vector<std::string> args;
+    int seconds;
+    std::string err;
+  } kRows[] = {
+      {{"--check", "-C", "agent"},
+       30,
+       kWaiting +
+           "zarn-setup: another process has held the lock on this directory for 30 seconds; gave "
+           "up waiting for it, nothing was read\n"},
+      {{"--answers", "ACME02", "-C", "agent"},
+       60,
+       kWaiting + "zarn-setup: cannot lock '" + ShownPath(agent) +
+           "': another process has held it for 60 seconds; gave up waiting for it\n"},
+  };
+  std::vector<RunResult> runs(std::size(kRows));
+  std::vector<double> took(std::size(kRows));
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < std::size(kRows); ++i) {
+    threads.emplace_back([&, i] {
+      RunOptions options;
+      options.args = kRows[i].args;
+      options.time_limit_seconds = kRows[i].seconds + 30;
+      const auto start = std::chrono::steady_clock::now();
+      runs[i] = RunProgram(installation.base(), options);
+      took[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  close(fd);
+  for (size_t i = 0; i < std::size(kRows); ++i) {
+    SCOPED_TRACE(kRows[i].args[0]);
+    EXPECT_EQ(2, runs[i].status) << runs[i].err;
+    EXPECT_EQ(kRows[i].err, runs[i].err);
+    EXPECT_GE(took[i], kRows[i].seconds);
+    EXPECT_LT(took[i], kRows[i].seconds + 5);
+  }
+  EXPECT_EQ(config, ReadFile(agent / "zarnagent.cfg"));
+  EXPECT_EQ(before, ListTree(agent));
+}
+
 }  // namespace

@@ -263,6 +263,31 @@ TEST(JsonReport, CheckAndShowAnswers) {
   EXPECT_FALSE(fs::exists(base.path() / "nowhere"));
 }
 
+// The installation directory is in the report whole, whatever its length and whatever bytes its
+// name holds (the transcript shows those that act on a terminal as "?").
+TEST(JsonReport, TheDirectoryIsCarriedWhole) {
+  std::vector<std::string> names = {std::string(300, 'd')};
+  if (!ProgramIsWindows()) names.push_back("agent\x1b]0;owned\x07");
+  for (const std::string& name : names) {
+    TempDir base;
+    WriteFile(base.path() / "site.txt", kStandardFile);
+    fs::path path = base.path();
+    for (size_t at = 0; at < name.size(); at += 100) path /= name.substr(at, 100);
+    fs::create_directories(path);
+    for (const char* action : {"--answers", "--check"}) {
+      RunOptions options;
+      options.args = {"--json", action};
+      if (std::string(action) == "--answers") {
+        options.args.push_back(ShownPath(base.path() / "site.txt"));
+      }
+      const RunResult run = RunProgram(path, options);
+      // The check finds the placeholders the answers leave.
+      EXPECT_EQ(std::string(action) == "--check" ? 3 : 0, run.status) << action << run.err;
+      EXPECT_EQ(ShownPath(path), Report(run)["directory"]) << action;
+    }
+  }
+}
+
 // Failures are reported as JSON too, with standard error's lines as the errors, and nothing
 // changed.
 TEST(JsonReport, FailuresCarryTheirErrors) {

@@ -164,7 +164,7 @@ RunResult RunProgram(const fs::path& cwd, const RunOptions& options) {
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM}) {
       signal(signal_number, SIG_DFL);
     }
-    alarm(30);  // A run that waits for input forever fails the test instead of hanging it.
+    alarm(options.time_limit_seconds);
     if (options.umask) umask(*options.umask);
     if (options.file_size_limit) {
       signal(SIGXFSZ, SIG_IGN);

@@ -8,6 +8,7 @@
 #include "flow/certificate_audit.h"
 #include "flow/driver.h"
 #include "flow/unified_diff.h"
+#include "interview/answer_rules.h"
 #include "output/agent_config.h"
 #include "output/read_back.h"
 #include "output/render.h"
@@ -176,15 +177,17 @@ int CheckInstall(Console& console, Platform& platform, bool diff, RunReport* giv
   RunReport unused;
   RunReport& report = given_report != nullptr ? *given_report : unused;
   std::string here;
-  if (platform.CurrentDir(&here, kMaxAnswerLength).ok()) {
+  if (platform.CurrentDir(&here, kMaxPathLength).ok()) {
     report.directory = here;
-    console.Print(std::string(kChecking) + here + "\n");
+    console.Print(std::string(kChecking) + ShownOnTerminal(here) + "\n");
   }
   if (std::optional<int> status = OpenInstallation(console, platform)) return *status;
   // Found whole before anything is printed: a commit of another run alongside means reading again.
   Examination found;
-  ReadSteadily(console, platform,
-               [&] { found = Examine(platform, here, diff, certificates, report); });
+  if (!ReadSteadily(console, platform,
+                    [&] { found = Examine(platform, here, diff, certificates, report); })) {
+    return kExitIncomplete;
+  }
   if (found.status) {
     console.PrintError(found.error);
     return *found.status;

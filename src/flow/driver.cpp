@@ -17,7 +17,6 @@
 #include "output/render.h"
 #include "output/template_text.h"
 #include "output/test_server_config.h"
-#include "platform/write_file.h"
 
 namespace {
 
@@ -98,7 +97,6 @@ std::string Summary(const InstallSet& set, const std::vector<EntryAction>& actio
   }
   return text;
 }
-
 
 // The answer-file keys of the values a rerun keeps from the installation unless given anew.
 constexpr std::string_view kKeptKeys[] = {"test-server-url", "partner-url",
@@ -203,14 +201,28 @@ Rendering Render(Platform& platform, InstallAnswers answers, const RunSettings& 
   return rendering;
 }
 
-// Saves the answers for --save-answers; false, said, when they cannot be.
-bool SaveAnswers(Console& console, const RunSettings& settings, const InstallAnswers& answers) {
+// Saves the answers for --save-answers where Run found their place; false, said, when they
+// cannot be saved.
+bool SaveAnswers(Console& console, Platform& platform, const RunSettings& settings,
+                 const InstallAnswers& answers) {
   if (!settings.saveAnswers) return true;
-  if (Status saved = ReplaceWholeFile(*settings.saveAnswers, AnswerFileText(answers));
-      !saved.ok()) {
-    console.PrintError("zarn-setup: the answers were not saved: " + saved.ToString() +
-                       "; nothing was written\n");
+  const std::vector<Status> failures = platform.SaveFile(AnswerFileText(answers));
+  if (!failures.empty()) {
+    std::string said =
+        "zarn-setup: the answers were not saved: " + ShownOnTerminal(failures.front().ToString()) +
+        "; nothing was written\n";
+    for (size_t i = 1; i < failures.size(); ++i) {
+      said += "zarn-setup: " + ShownOnTerminal(failures[i].ToString()) + "\n";
+    }
+    console.PrintError(said);
     return false;
+  }
+  const std::string saved = "\nAnswers saved to " + ShownOnTerminal(*settings.saveAnswers) + "\n";
+  // A report on standard output holds nothing else.
+  if (settings.json) {
+    console.PrintError(saved);
+  } else {
+    console.Print(saved);
   }
   return true;
 }
@@ -239,7 +251,7 @@ int Commit(Console& console, Platform& platform, const InstallAnswers& given,
         rendering = Render(platform, given, settings);
         if (!rendering.refusal.empty()) return std::nullopt;
         report.answers = ReportAnswers(rendering.answers);
-        saved = SaveAnswers(console, settings, rendering.answers);
+        saved = SaveAnswers(console, platform, settings, rendering.answers);
         if (!saved) return std::nullopt;
         return rendering.set;
       },
@@ -293,7 +305,8 @@ int Commit(Console& console, Platform& platform, const InstallAnswers& given,
       current.answers.as2Name != answers.as2Name) {
     facts.oldAs2Name = current.answers.as2Name;
   }
-  console.Print(NextSteps(answers, facts));
+  // The installation's path may hold what would act on the terminal.
+  console.Print(ShownOnTerminal(NextSteps(answers, facts), "\n"));
   report.next_steps = NextStepList(answers, facts);
   return kExitDone;
 }
@@ -320,17 +333,19 @@ int DryRun(Console& console, Platform& platform, const InstallAnswers& given,
     rendering = Render(platform, given, settings);
     decision = DecideNew(rendering.set);
   } else {
-    ReadSteadily(console, platform, [&] {
-      rendering = Render(platform, given, settings);
-      if (rendering.refusal.empty()) decision = platform.Decide(rendering.set);
-    });
+    if (!ReadSteadily(console, platform, [&] {
+          rendering = Render(platform, given, settings);
+          if (rendering.refusal.empty()) decision = platform.Decide(rendering.set);
+        })) {
+      return kExitIncomplete;
+    }
   }
   if (!rendering.refusal.empty()) {
     console.PrintError(rendering.refusal);
     return kExitDataError;
   }
   report.answers = ReportAnswers(rendering.answers);
-  if (!SaveAnswers(console, settings, rendering.answers)) return kExitIncomplete;
+  if (!SaveAnswers(console, platform, settings, rendering.answers)) return kExitIncomplete;
   if (decision.failures.empty()) console.PrintError(rendering.warnings);
   const InstallSet& set = rendering.set;
   for (const InstallDecision::Failure& failure : decision.failures) {
@@ -370,14 +385,14 @@ int DryRun(Console& console, Platform& platform, const InstallAnswers& given,
 }  // namespace
 
 void GetInstallDir(Console& console, Platform& platform, std::string& installDir) {
-  Status status = platform.CurrentDir(&installDir, kMaxAnswerLength);
+  Status status = platform.CurrentDir(&installDir, kMaxPathLength);
   if (!status.ok()) {
     installDir.clear();
     console.PrintError(status.ToString() + "\n");
     return;
   }
   console.Print(kInstallingIn);
-  console.Print(installDir);
+  console.Print(ShownOnTerminal(installDir));
   console.Print("\n");
 }
 
@@ -392,7 +407,7 @@ int Run(Console& console, Platform& platform, InstallAnswers answers, const std:
     // Not made, so not entered: the directory it would be.
     answers.installDir = *settings.missingDir;
     console.Print(kInstallingIn);
-    console.Print(answers.installDir);
+    console.Print(ShownOnTerminal(answers.installDir));
     console.Print("\n");
   } else {
     GetInstallDir(console, platform, answers.installDir);
@@ -408,32 +423,26 @@ int Run(Console& console, Platform& platform, InstallAnswers answers, const std:
     }
   }
   if (settings.saveAnswers) {
-    if (Status may = CheckMayWriteBeside(*settings.saveAnswers); !may.ok()) {
-      console.PrintError("zarn-setup: " + may.ToString() + "\n");
+    if (Status opened = platform.OpenSaveFile(*settings.saveAnswers); !opened.ok()) {
+      console.PrintError("zarn-setup: " + ShownOnTerminal(opened.ToString()) + "\n");
       return kExitIncomplete;
     }
     // Saved as a file of the set, the answers would be replaced by the run, or in a dry run
     // take the place of the installation's file; saved where a directory of the set is to be
-    // made, they would stand in its way.
-    const InstallSet set = settings.missingDir ? InstallSet() : RenderInstall(answers);
+    // made, they would stand in its way. The commit removes its lock file when it is done, and
+    // whatever was saved there with it.
+    InstallSet set = settings.missingDir ? InstallSet() : RenderInstall(answers);
+    if (!settings.missingDir) set.AddFile({kLockFileName}, "");
     for (const InstallEntry& entry : set.entries) {
-      if (!NamesSameFile(*settings.saveAnswers, Platform::DisplayPath(entry.path))) continue;
+      if (!platform.SaveFileIs(entry.path)) continue;
       const std::string_view why =
           entry.kind == InstallEntry::Kind::kFile ? kInstallationFile : kInstallationDirectory;
       console.PrintError(
           "zarn-setup: " +
-          Status::WithReason("cannot write '" + *settings.saveAnswers + "'", std::string(why))
-              .ToString() +
+          ShownOnTerminal(
+              Status::WithReason("cannot write '" + *settings.saveAnswers + "'", std::string(why))
+                  .ToString()) +
           "\n");
-      return kExitIncomplete;
-    }
-    // The commit removes its lock file when it is done, and whatever was saved there with it.
-    if (!settings.missingDir && NamesSameFile(*settings.saveAnswers, kLockFileName)) {
-      console.PrintError("zarn-setup: " +
-                         Status::WithReason("cannot write '" + *settings.saveAnswers + "'",
-                                            std::string(kInstallationFile))
-                             .ToString() +
-                         "\n");
       return kExitIncomplete;
     }
   }
@@ -471,7 +480,7 @@ int RunSetupAnswered(Console& console, Platform& platform, InstallAnswers answer
   return Run(console, platform, std::move(answers), &taken, settings, report);
 }
 
-void ReadSteadily(Console& console, Platform& platform, const std::function<void()>& read) {
+bool ReadSteadily(Console& console, Platform& platform, const std::function<void()>& read) {
   // Enough for a reading to fall between commits that follow one another closely.
   constexpr int kTries = 20;
   bool said = false;
@@ -480,12 +489,17 @@ void ReadSteadily(Console& console, Platform& platform, const std::function<void
     said = true;
   };
   for (int tries = 1;; ++tries) {
-    const uint64_t stamp = platform.AwaitSteadyInstall(waiting);
+    const std::optional<uint64_t> stamp = platform.AwaitSteadyInstall(waiting);
+    if (!stamp) {
+      console.PrintError(kGaveUpWaiting);
+      return false;
+    }
     read();
-    if (!platform.InstallChangedSince(stamp)) return;
+    if (!platform.InstallChangedSince(*stamp)) return true;
     if (tries == kTries) break;
   }
   console.PrintError(kChangedWhileRead);
+  return true;
 }
 
 std::optional<int> OpenInstallation(Console& console, Platform& platform) {
@@ -498,7 +512,9 @@ std::optional<int> OpenInstallation(Console& console, Platform& platform) {
 
 std::optional<int> ReadInstallation(Console& console, Platform& platform, ReadBack* read_back) {
   if (std::optional<int> status = OpenInstallation(console, platform)) return status;
-  ReadSteadily(console, platform, [&] { *read_back = ReadBackInstall(platform); });
+  if (!ReadSteadily(console, platform, [&] { *read_back = ReadBackInstall(platform); })) {
+    return kExitIncomplete;
+  }
   if (read_back->outcome == ReadBack::Outcome::kNoInstallation) {
     console.PrintError(kNoInstallationHere);
     return kExitNoInstallation;

@@ -38,16 +38,19 @@ std::vector<std::string> Operations() {
   return operations;
 }
 
-// One commit after the whole interview. A current directory too long for a field is reported;
-// the files still go below the installation directory, which the platform holds open.
+// One commit after the whole interview. The installation directory is announced whatever its
+// length, and with each byte that would act on the terminal shown as "?"; the next steps name
+// it so too.
 TEST(RunSetup, AsksEverythingThenCommitsOnce) {
   static const struct {
     std::string current_dir;
-    std::string errors;
+    std::string shown;
   } kRows[] = {
-      {"/agent", ""},
-      {"/" + std::string(198, 'd'), ""},
-      {"/" + std::string(199, 'd'), "_getcwd error: Numerical result out of range\n"},
+      {"/agent", "/agent"},
+      {"/" + std::string(299, 'd'), "/" + std::string(299, 'd')},
+      {"/srv/\x1b]0;owned\x07"
+       "agent",
+       "/srv/?]0;owned?agent"},
   };
   for (const auto& row : kRows) {
     StringConsole console(kAnswers);
@@ -56,13 +59,15 @@ TEST(RunSetup, AsksEverythingThenCommitsOnce) {
     EXPECT_EQ(kExitDone, RunSetup(console, platform)) << row.current_dir;
     EXPECT_EQ(Operations(), platform.disk().operations) << row.current_dir;
     EXPECT_EQ(1, platform.disk().locks);
-    EXPECT_EQ(row.errors, console.errors());
+    EXPECT_EQ("", console.errors());
     EXPECT_EQ("", console.unread());
     EXPECT_NE(
         std::string::npos,
         console.output().find(kComplete + "Files and directories:\n  created    zarnagent.cfg\n"));
-    EXPECT_EQ(row.errors.empty(),
-              console.output().starts_with("\nInstalling in - " + row.current_dir + "\n"));
+    EXPECT_TRUE(console.output().starts_with("\nInstalling in - " + row.shown + "\n")) << row.shown;
+    EXPECT_NE(std::string::npos, console.output().find("place it in " + row.shown))
+        << console.output();
+    EXPECT_EQ(std::string::npos, console.output().find('\x1b'));
   }
 }
 

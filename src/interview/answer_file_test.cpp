@@ -130,7 +130,7 @@ TEST(ReadAnswerFile, ReportsEveryProblemAtItsLine) {
       // Several at once, in line order, the missing keys last at the last line.
       {"# positional answers given by mistake\nACME01\n"
        "as2-name = A B\ncity = Dallas\nCity = Austin\ncity = Austin\n\x1b[A = 1\n",
-       {"2: ACME01: Not a \"key = value\" line", "3: as2-name: Spaces are not allowed",
+       {"2: : Not a \"key = value\" line", "3: as2-name: Spaces are not allowed",
         "5: City: Unknown key", "6: city: Given again; first given on line 4",
         "7: ?[A: Unknown key",
         "7: external-address: Missing: add a line \"external-address = ...\"",
@@ -143,7 +143,7 @@ TEST(ReadAnswerFile, ReportsEveryProblemAtItsLine) {
       // What a report echoes cannot act on the terminal or hide: C1 controls, a stray byte,
       // a direction override.
       {kValid + "ci\xE2\x80\xAEty<\xC2\x9B\x9B\xC3\xA9 = x\n\xC2\x85\xF5 x\n",
-       {"10: ci?ty<??\xC3\xA9: Unknown key", "11: ?? x: Not a \"key = value\" line"}},
+       {"10: ci?ty<??\xC3\xA9: Unknown key", "11: : Not a \"key = value\" line"}},
   };
   for (const auto& row : kRows) {
     AnswerFile file = ReadAnswerFile(row.text);

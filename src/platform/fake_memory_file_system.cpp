@@ -168,6 +168,23 @@ FsError MemoryFileSystem::OpenCurrentDir(FsHandle* dir) {
   return FsError();
 }
 
+FsError MemoryFileSystem::OpenRootDir(const std::string&, FsHandle* dir) {
+  *dir = kNoHandle;
+  return Error(EACCES);
+}
+
+FsError MemoryFileSystem::ReadLink(FsHandle dir, const std::string& name, std::string* target,
+                                   EntryStat* link) {
+  const std::string path = Join(Of(dir)->path, name);
+  if (FsError failed = Failure(path); !failed.ok()) return failed;
+  const uint64_t inode = Find(path);
+  if (inode == 0) return Error(ENOENT);
+  if (nodes_[inode].type != EntryStat::Type::kLink) return Error(EINVAL);
+  *target = nodes_[inode].target;
+  *link = StatOf(inode);
+  return FsError();
+}
+
 FsError MemoryFileSystem::CheckMayWriteIn(FsHandle) {
   return may_only_read ? Error(EACCES) : FsError();
 }

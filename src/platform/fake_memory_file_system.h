@@ -52,6 +52,10 @@ class MemoryFileSystem : public FileSystem {
 
   FsError CurrentDirPath(size_t max_length, std::string* path) override;
   FsError OpenCurrentDir(FsHandle* dir) override;
+  /// The tree holds the installation alone: no root beyond it can be opened.
+  FsError OpenRootDir(const std::string& root, FsHandle* dir) override;
+  FsError ReadLink(FsHandle dir, const std::string& name, std::string* target,
+                   EntryStat* link) override;
   FsError CheckMayWriteIn(FsHandle dir) override;
   FsError OpenDir(FsHandle parent, const std::string& name, FsHandle* dir) override;
   FsError MakeDir(FsHandle parent, const std::string& name) override;

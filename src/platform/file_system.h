@@ -75,6 +75,8 @@ class FileSystem {
   virtual FsError CurrentDirPath(size_t max_length, std::string* path) = 0;
   /// Opens the current directory, held for as long as the handle is open.
   virtual FsError OpenCurrentDir(FsHandle* dir) = 0;
+  /// Opens the root directory `root` that an absolute path starts at: "/", or "C:\\" on Windows.
+  virtual FsError OpenRootDir(const std::string& root, FsHandle* dir) = 0;
   /// Fails when the user may not make entries in the open directory `dir`.
   virtual FsError CheckMayWriteIn(FsHandle dir) = 0;
 
@@ -85,6 +87,11 @@ class FileSystem {
   virtual FsError MakeDir(FsHandle parent, const std::string& name) = 0;
   /// What stands at `name` (`follow`: what a link there leads to); kMissing is a success.
   virtual FsError Stat(FsHandle dir, const std::string& name, bool follow, EntryStat* stat) = 0;
+  /// What the symbolic link `name` in `dir` leads to, as written in it, and the link itself as
+  /// Stat gives it: both of one link, however fast the name is swapped. Fails for anything but a
+  /// link.
+  virtual FsError ReadLink(FsHandle dir, const std::string& name, std::string* target,
+                           EntryStat* link) = 0;
   /// What the open `handle` is.
   virtual FsError StatOpen(FsHandle handle, EntryStat* stat) = 0;
   /// Fails when the user may not write the file `name` or replace it by a rename.

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -108,6 +109,36 @@ FsError PosixFileSystem::OpenCurrentDir(FsHandle* dir) {
   int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   *dir = fd < 0 ? kNoHandle : fd;
   return Result(fd);
+}
+
+FsError PosixFileSystem::OpenRootDir(const std::string& root, FsHandle* dir) {
+  int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  *dir = fd < 0 ? kNoHandle : fd;
+  return Result(fd);
+}
+
+FsError PosixFileSystem::ReadLink(FsHandle dir, const std::string& name, std::string* target,
+                                  EntryStat* link) {
+  // Read through a descriptor of the link itself, so that its owner and its target are one's.
+  int fd = openat(Fd(dir), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Error(errno);
+  struct stat info;
+  FsError error = Result(fstat(fd, &info));
+  if (error.ok() && !S_ISLNK(info.st_mode)) error = Error(EINVAL);
+  if (error.ok()) {
+    *link = FromStat(info, user_);
+    char buffer[PATH_MAX];
+    const ssize_t length = readlinkat(fd, "", buffer, sizeof buffer);
+    if (length < 0) {
+      error = Error(errno);
+    } else if (static_cast<size_t>(length) == sizeof buffer) {
+      error = Error(ENAMETOOLONG);
+    } else {
+      target->assign(buffer, static_cast<size_t>(length));
+    }
+  }
+  close(fd);
+  return error;
 }
 
 FsError PosixFileSystem::CheckMayWriteIn(FsHandle dir) {
@@ -279,12 +310,15 @@ FsError PosixFileSystem::Lock(FsHandle dir, bool wait, FsHandle* lock) {
       if (fd < 0 && errno == ENOENT) continue;  // Released in between.
     }
     if (fd < 0) return Error(errno);
-    struct stat opened;
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-      const int error_number = S_ISREG(opened.st_mode) ? errno : EINVAL;
+    // What fails from here on removes the lock file this run made, and says the system's reason.
+    auto fail = [&](int error_number) {
       close(fd);
+      if (made) unlinkat(Fd(dir), kLockFileName, 0);
       return Error(error_number);
-    }
+    };
+    struct stat opened;
+    if (fstat(fd, &opened) != 0) return fail(errno);
+    if (!S_ISREG(opened.st_mode)) return fail(EINVAL);
     if (made) {
       // Like any entry it makes, the lock file belongs to whoever owns the installation, so
       // that their own runs can take it after one of root's.
@@ -298,11 +332,12 @@ FsError PosixFileSystem::Lock(FsHandle dir, bool wait, FsHandle* lock) {
     }
     if (locked != 0) {
       const int error_number = errno;
-      close(fd);
       if (error_number == EAGAIN || error_number == EACCES) {
+        // Held by a process that opened the file this run made: it is theirs now.
+        close(fd);
         return FsError(FsError::Kind::kBusy, std::strerror(error_number));
       }
-      return Error(error_number);
+      return fail(error_number);
     }
     struct stat named;
     if (fstatat(Fd(dir), kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&

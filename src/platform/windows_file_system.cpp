@@ -210,6 +210,52 @@ FsError WindowsFileSystem::OpenCurrentDir(FsHandle* dir) {
   return FsError();
 }
 
+FsError WindowsFileSystem::OpenRootDir(const std::string& root, FsHandle* dir) {
+  *dir = kNoHandle;
+  std::wstring path = Widen(root);
+  HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+  *dir = Hold(handle, std::move(path), true);
+  return FsError();
+}
+
+FsError WindowsFileSystem::ReadLink(FsHandle dir, const std::string& name, std::string* target,
+                                    EntryStat* link) {
+  // The system resolves a reparse point: what it leads to is given as the final path of the
+  // entry it opens.
+  const std::wstring path = PathOf(dir, name);
+  HANDLE handle = OpenEntry(path, 0, false);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  FsError error = Describe(handle, path, false, link);
+  CloseHandle(handle);
+  if (!error.ok()) return error;
+  if (link->type != EntryStat::Type::kLink) return Error(ERROR_NOT_A_REPARSE_POINT);
+  handle = OpenEntry(path, 0, true);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  std::wstring final_path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetFinalPathNameByHandleW(
+        handle, final_path.data(), static_cast<DWORD>(final_path.size()), VOLUME_NAME_DOS);
+    if (length == 0) {
+      error = LastError();
+      break;
+    }
+    if (length < final_path.size()) {
+      final_path.resize(length);
+      break;
+    }
+    final_path.resize(length + 1);
+  }
+  CloseHandle(handle);
+  if (!error.ok()) return error;
+  if (final_path.starts_with(L"\\\\?\\")) final_path.erase(0, 4);
+  *target = Narrow(final_path);
+  return FsError();
+}
+
 FsError WindowsFileSystem::CheckMayWriteIn(FsHandle dir) {
   // The rights to make files and directories in it are what "may write in it" means here; the
   // system checks them against the directory's access list when they are asked for.
