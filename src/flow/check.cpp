@@ -185,14 +185,17 @@ int CheckInstall(Console& console, Platform& platform, bool diff, RunReport* giv
   // Found whole before anything is printed: a commit of another run alongside means reading again.
   Examination found;
   if (!ReadSteadily(console, platform,
-                    [&] { found = Examine(platform, here, diff, certificates, report); })) {
+                    [&] { found = Examine(platform, here, diff, certificates, report); },
+                    &report)) {
     return kExitIncomplete;
   }
   if (found.status) {
     console.PrintError(found.error);
     return *found.status;
   }
+  const bool may_mix = report.run_may_be_in_progress;
   report = std::move(found.report);
+  report.run_may_be_in_progress = may_mix;
   for (const RunReport::Finding& finding : report.findings) console.Print(finding.message + "\n");
   console.Print(found.diffs);
   console.Print(CertificateInventoryText(report.certificates, report.notes));

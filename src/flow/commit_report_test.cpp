@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "console/string_console.h"
+#include "flow/check.h"
 #include "flow/driver.h"
 #include "platform/fake_failing_file_system.h"
 #include "platform/file_system_platform.h"
@@ -126,6 +127,39 @@ TEST_F(CommitReportTest, AFailureAfterTheRenamesReportsWhatWasDone) {
     EXPECT_NE(std::string::npos, console.errors().find("Input/output error")) << console.errors();
     fs::remove("zarnagent.cfg.bak");
   }
+}
+
+// A reader that may not test the lock (here: one in the committing process itself, whose own
+// lock a test of it does not show), reading while a commit is paused between two of its renames,
+// says that a run may be in progress and that what it found may mix that run's files.
+TEST_F(CommitReportTest, AReaderThatCannotTestTheLockSaysARunMayBeInProgress) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a test of the lock on Windows sees the process's own lock held";
+#endif
+  auto failing = std::make_unique<FailingFileSystem>(NewSystemFileSystem());
+  StringConsole reader_console("");
+  RunReport reader_report;
+  failing->Before("Rename", 3, [&] {
+    FileSystemPlatform reader(NewSystemFileSystem());
+    CheckInstall(reader_console, reader, false, &reader_report);
+  });
+  // Another AS2 name: every file changes.
+  std::string answers = kAnswers;
+  answers.replace(0, 6, "ACME02");
+  StringConsole console(answers);
+  RunReport report;
+  EXPECT_EQ(kExitDone, Rerun(std::move(failing), console, report)) << console.errors();
+  EXPECT_TRUE(reader_report.run_may_be_in_progress);
+  EXPECT_NE(std::string::npos, reader_console.errors().find(kRunMayBeInProgress))
+      << reader_console.errors();
+
+  // Once the run is over, nothing of it is left to say.
+  StringConsole after("");
+  RunReport after_report;
+  FileSystemPlatform reader(NewSystemFileSystem());
+  CheckInstall(after, reader, false, &after_report);
+  EXPECT_FALSE(after_report.run_may_be_in_progress);
+  EXPECT_EQ(std::string::npos, after.errors().find(kRunMayBeInProgress));
 }
 
 }  // namespace

@@ -333,10 +333,13 @@ int DryRun(Console& console, Platform& platform, const InstallAnswers& given,
     rendering = Render(platform, given, settings);
     decision = DecideNew(rendering.set);
   } else {
-    if (!ReadSteadily(console, platform, [&] {
-          rendering = Render(platform, given, settings);
-          if (rendering.refusal.empty()) decision = platform.Decide(rendering.set);
-        })) {
+    if (!ReadSteadily(
+            console, platform,
+            [&] {
+              rendering = Render(platform, given, settings);
+              if (rendering.refusal.empty()) decision = platform.Decide(rendering.set);
+            },
+            &report)) {
       return kExitIncomplete;
     }
   }
@@ -480,7 +483,8 @@ int RunSetupAnswered(Console& console, Platform& platform, InstallAnswers answer
   return Run(console, platform, std::move(answers), &taken, settings, report);
 }
 
-bool ReadSteadily(Console& console, Platform& platform, const std::function<void()>& read) {
+bool ReadSteadily(Console& console, Platform& platform, const std::function<void()>& read,
+                  RunReport* report) {
   // Enough for a reading to fall between commits that follow one another closely.
   constexpr int kTries = 20;
   bool said = false;
@@ -495,7 +499,13 @@ bool ReadSteadily(Console& console, Platform& platform, const std::function<void
       return false;
     }
     read();
-    if (!platform.InstallChangedSince(*stamp)) return true;
+    if (!platform.InstallChangedSince(*stamp)) {
+      if (platform.RunMayBeInProgress()) {
+        console.PrintError(kRunMayBeInProgress);
+        if (report != nullptr) report->run_may_be_in_progress = true;
+      }
+      return true;
+    }
     if (tries == kTries) break;
   }
   console.PrintError(kChangedWhileRead);

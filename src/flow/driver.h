@@ -31,6 +31,11 @@ inline constexpr std::string_view kChangedWhileRead =
     "mix their files\n";
 
 /// Said by a run that only reads when the lock stayed held as long as it waits.
+/// Said by a reader that sees the lock file of a run but may not test its lock.
+inline constexpr std::string_view kRunMayBeInProgress =
+    "zarn-setup: a run may be in progress here: its lock file is there, and this user may not "
+    "tell whether a process holds it; what follows may mix the files of that run\n";
+
 inline constexpr std::string_view kGaveUpWaiting =
     "zarn-setup: another process has held the lock on this directory for 30 seconds; gave up "
     "waiting for it, nothing was read\n";
@@ -39,8 +44,11 @@ inline constexpr std::string_view kGaveUpWaiting =
 /// replacing meanwhile: calls `read` once no commit holds the lock (saying once that it waits
 /// when one does), and again when a commit ran alongside, a few times at most before it says
 /// so. Takes no lock that a commit would wait for. Needs OpenInstallDirToRead first. False,
-/// said, when the lock stayed held for kReaderWaitSeconds: nothing was read.
-bool ReadSteadily(Console& console, Platform& platform, const std::function<void()>& read);
+/// said, when the lock stayed held for kReaderWaitSeconds: nothing was read. When a run may be
+/// in progress that this user cannot tell of, says so, and so does `report`.
+struct RunReport;
+bool ReadSteadily(Console& console, Platform& platform, const std::function<void()>& read,
+                  RunReport* report = nullptr);
 
 /// For --show-answers and --check: opens the installation directory to read. When it cannot be
 /// opened, says so and returns kExitIncomplete.

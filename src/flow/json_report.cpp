@@ -106,6 +106,7 @@ std::string JsonReport(const RunReport& report) {
   object["answers"] = std::move(answers);
   object["next_steps"] = std::move(next_steps);
   object["errors"] = report.errors;
+  object["run_may_be_in_progress"] = report.run_may_be_in_progress;
   // Bytes that are not UTF-8 (a directory name, a hand-edited file in a diff) are replaced
   // rather than ending the run: the report stays valid JSON.
   return object.dump(2, ' ', false, json::error_handler_t::replace) + "\n";

@@ -65,6 +65,8 @@ struct RunReport {
   std::optional<std::vector<std::pair<std::string, std::string>>> answers;
   std::vector<std::string> next_steps;  // One a step, as printed but on one line.
   std::vector<std::string> errors;      // One a line of standard error, without its line feed.
+  /// A reader saw the lock file of a run it may not test: what it read may mix that run's files.
+  bool run_may_be_in_progress = false;
 };
 
 /// A path of the set as the summary, the diffs and the report show it: "/" between components on

@@ -194,9 +194,28 @@ std::vector<std::string> FileSystemPlatform::ListLeftovers(const RelativePath& d
 }
 
 uint64_t FileSystemPlatform::InstallStamp() {
-  // Every commit makes and removes its lock file in the installation directory.
+  // Every commit makes and removes its lock file in the installation directory; it makes,
+  // renames or removes entries there and in these, and each such change moves the directory's
+  // time. One who may not test the lock sees a commit by them, whenever it began.
+  static const char* const kChangedByCommits[] = {"workorder", "inbox", "outbox"};
+  uint64_t stamp = 14695981039346656037u;
+  auto mix = [&stamp](uint64_t value) { stamp = (stamp ^ value) * 1099511628211u; };
   EntryStat stat;
-  return fs_->StatOpen(install_dir_, &stat).ok() ? stat.modified : 0;
+  mix(fs_->StatOpen(install_dir_, &stat).ok() ? stat.modified : 0);
+  for (const char* name : kChangedByCommits) {
+    EntryStat dir;
+    const bool seen = fs_->Stat(install_dir_, name, false, &dir).ok();
+    mix(seen ? dir.inode : 0);
+    mix(seen ? dir.modified : 0);
+  }
+  return stamp;
+}
+
+bool FileSystemPlatform::RunMayBeInProgress() {
+  if (fs_->LockHeld(install_dir_)) return false;  // Told, and waited for.
+  EntryStat lock;
+  return fs_->Stat(install_dir_, kLockFileName, false, &lock).ok() &&
+         lock.type != EntryStat::Type::kMissing;
 }
 
 std::optional<uint64_t> FileSystemPlatform::AwaitSteadyInstall(

@@ -24,6 +24,7 @@ class FileSystemPlatform : public Platform {
   std::vector<std::string> ListLeftovers(const RelativePath& dir) override;
   std::optional<uint64_t> AwaitSteadyInstall(const std::function<void()>& waiting) override;
   bool InstallChangedSince(uint64_t stamp) override;
+  bool RunMayBeInProgress() override;
   FileReading ReadGivenFile(const std::string& path, size_t max_size) override;
   Status OpenSaveFile(const std::string& path) override;
   bool SaveFileIs(const RelativePath& path) override;

@@ -194,6 +194,10 @@ class Platform {
   /// kReaderWaitLimit. Needs OpenInstallDirToRead first.
   virtual std::optional<uint64_t> AwaitSteadyInstall(const std::function<void()>& waiting) = 0;
 
+  /// Whether a run may be in progress that this user cannot tell of: the lock file is there, but
+  /// whether a process holds its lock cannot be tested (it may not be opened).
+  virtual bool RunMayBeInProgress() = 0;
+
   /// Whether a commit may have changed the installation since AwaitSteadyInstall gave `stamp`:
   /// one holds the lock now, or the stamp differs.
   virtual bool InstallChangedSince(uint64_t stamp) = 0;

@@ -47,6 +47,7 @@ _REPORT_DEFAULTS = {
     'answers': None,
     'next_steps': [],
     'errors': [],
+    'run_may_be_in_progress': False,
 }
 
 
