@@ -549,10 +549,14 @@ void Committer::StageFile(const InstallEntry& entry, size_t i) {
       linked = fs_.Link(dir.handle, name, file.keep_name);
       if (linked.kind() != FsError::Kind::kExists) break;
     }
-    EntryStat kept;
     if (linked.ok()) {
-      linked = fs_.Stat(dir.handle, file.keep_name, false, &kept);
-      if (linked.ok() && !kept.SameFile(old.old)) linked = Changed();
+      // Where the system copies rather than links (Windows), the copy must hold those bytes.
+      const std::optional<std::string>& bytes = decision_->old_contents[i];
+      std::string error;
+      if (!FilesMatch(dir.handle, file.keep_name, old.old, bytes ? *bytes : std::string(),
+                      &error)) {
+        linked = error.empty() ? Changed() : FsError(FsError::Kind::kOther, error);
+      }
       if (!linked.ok()) RemoveTemp(dir_path, file.keep_name);
     }
     if (!linked.ok()) {
