@@ -394,3 +394,38 @@ TEST(Plan, AFileWhereADirectoryOnlyNeedsToExistFailsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A directory on the way to the answer file, or to where answers are saved, need only be
+// searchable, as for any path: a home directory of mode 711 is gone through, not read.
+TEST(GivenFiles, ADirectoryOnTheWayNeedOnlyBeSearchable) {
+  SKIP_FOR_WINDOWS_PROGRAM("POSIX permissions");
+  TempDir dir;
+  const fs::path home = dir.path() / "home";
+  fs::create_directories(home / "ops" / "saved");
+  WriteFile(home / "ops" / "answers.txt", kStandardAnswerFile);
+  RunOptions options;
+  options.args = {"--answers", (home / "ops" / "answers.txt").string(), "--save-answers",
+                  (home / "ops" / "saved" / "again.txt").string(), "-C", "agent"};
+  if (geteuid() == 0) {
+    // As another user, for whom the mode is what counts.
+    for (const fs::path& path : {dir.path(), home, home / "ops", home / "ops" / "saved"}) {
+      ASSERT_EQ(0, chown(path.c_str(), 65534, 65534));
+    }
+    ASSERT_EQ(0, chown((home / "ops" / "answers.txt").c_str(), 65534, 65534));
+    options.user = 65534;
+  }
+  ASSERT_EQ(0, chmod(home.c_str(), 0711));
+  ASSERT_EQ(0, chmod((home / "ops").c_str(), 0711));
+  const RunResult run = RunProgram(dir.path(), options);
+  chmod(home.c_str(), 0755);
+  chmod((home / "ops").c_str(), 0755);
+  if (options.user && (run.status == 126 || run.status == 127)) {
+    GTEST_SKIP() << "cannot run as uid 65534 here";
+  }
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(kStandardAnswerFile, ReadFile(home / "ops" / "saved" / "again.txt"));
+}
+
+}  // namespace

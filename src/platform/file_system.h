@@ -82,6 +82,12 @@ class FileSystem {
 
   /// Opens the directory `name` in `parent`; a link there is not followed but fails.
   virtual FsError OpenDir(FsHandle parent, const std::string& name, FsHandle* dir) = 0;
+  /// Opens the directory `name` in `parent` only to go through it, to names below it: the user
+  /// need only be allowed to search it, not to read it. A link there is not followed but fails.
+  /// The handle serves Stat, OpenFile, OpenDir, PassDir and ReadLink, and nothing else.
+  virtual FsError PassDir(FsHandle parent, const std::string& name, FsHandle* dir) {
+    return OpenDir(parent, name, dir);
+  }
   /// Makes the directory `name`, at most 755 and narrowed by the umask; kExists when the name
   /// is taken, by anything.
   virtual FsError MakeDir(FsHandle parent, const std::string& name) = 0;

@@ -67,6 +67,7 @@ OpenedParent OpenPathParent(FileSystem& fs, const std::string& path) {
   std::deque<std::string> components = Components(path);
   if (components.empty()) return fail_errno(path, EISDIR);
   int links = 0;
+  bool passed = false;  // `at` was opened by PassDir.
   while (!components.empty()) {
     const std::string name = components.front();
     const std::string reached = Join(shown, name);
@@ -87,6 +88,7 @@ OpenedParent OpenPathParent(FileSystem& fs, const std::string& path) {
       const std::filesystem::path to(target);
       if (to.has_root_directory() || to.is_absolute()) {
         if (FsError error = start(to, &shown); !error.ok()) return fail(shown, error.reason());
+        passed = false;
       }
       std::deque<std::string> rest = Components(to);
       components.insert(components.begin(), rest.begin(), rest.end());
@@ -95,6 +97,15 @@ OpenedParent OpenPathParent(FileSystem& fs, const std::string& path) {
       continue;
     }
     if (components.size() == 1) {
+      // Only gone through so far: the caller gets a handle it may read and flush.
+      if (passed) {
+        FsHandle readable = kNoHandle;
+        if (FsError error = fs.OpenDir(at, ".", &readable); !error.ok()) {
+          return fail(shown.empty() ? "." : shown, error.reason());
+        }
+        fs.Close(at);
+        at = readable;
+      }
       opened.dir = at;
       opened.name = name;
       return opened;
@@ -102,7 +113,9 @@ OpenedParent OpenPathParent(FileSystem& fs, const std::string& path) {
     if (stat.type == EntryStat::Type::kMissing) return fail_errno(reached, ENOENT);
     if (stat.type != EntryStat::Type::kDirectory) return fail_errno(reached, ENOTDIR);
     FsHandle next = kNoHandle;
-    FsError error = fs.OpenDir(at, name, &next);
+    // A directory on the way need only be searchable (711), as for any path the system opens.
+    FsError error = fs.PassDir(at, name, &next);
+    passed = true;
     EntryStat entered;
     if (error.ok()) error = fs.StatOpen(next, &entered);
     // Swapped for another entry between the look and the open.

@@ -151,6 +151,12 @@ FsError PosixFileSystem::OpenDir(FsHandle parent, const std::string& name, FsHan
   return Result(fd);
 }
 
+FsError PosixFileSystem::PassDir(FsHandle parent, const std::string& name, FsHandle* dir) {
+  int fd = openat(Fd(parent), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  *dir = fd < 0 ? kNoHandle : fd;
+  return Result(fd);
+}
+
 FsError PosixFileSystem::MakeDir(FsHandle parent, const std::string& name) {
   // Never writable by others, whatever the umask: the agent reads commands from these.
   return Result(mkdirat(Fd(parent), name.c_str(), 0755));
