@@ -1,8 +1,10 @@
 /* The least durable work a complete run needs, done directly: make the twelve directories,
- * write the thirteen files as temporary files, then flush them all (so that the file system can
- * commit them together), rename each over its name, and flush the two directories that receive
- * them. The benchmark measures the program against this. */
+ * write the thirteen files as temporary files, then issue their thirteen flushes together (one
+ * thread each, so that the file system can commit them in one go), rename each over its name,
+ * and flush together the four directories in which entries were made or renamed. The benchmark
+ * measures the program against this. */
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -33,6 +35,25 @@ static int Fail(const char* what) {
   return 1;
 }
 
+static void* Flush(void* fd) {
+  return fsync(*(int*)fd) == 0 ? NULL : fd;
+}
+
+/* Flushes every descriptor on a thread of its own and closes it; 0 when all went well. */
+static int FlushTogether(int* fds, int count) {
+  pthread_t threads[kFileCount];
+  int failed = 0;
+  for (int i = 0; i < count; ++i) {
+    if (pthread_create(&threads[i], NULL, Flush, &fds[i]) != 0) return -1;
+  }
+  for (int i = 0; i < count; ++i) {
+    void* result = NULL;
+    pthread_join(threads[i], &result);
+    if (result != NULL || close(fds[i]) != 0) failed = -1;
+  }
+  return failed;
+}
+
 int main(void) {
   /* About the size of a real work order. */
   static const char kContents[] =
@@ -51,16 +72,16 @@ int main(void) {
       return Fail(temp[i]);
     }
   }
-  for (int i = 0; i < kFileCount; ++i) {
-    if (fsync(fds[i]) != 0 || close(fds[i]) != 0) return Fail(temp[i]);
-  }
+  if (FlushTogether(fds, kFileCount) != 0) return Fail("flush");
   for (int i = 0; i < kFileCount; ++i) {
     if (rename(temp[i], kFiles[i]) != 0) return Fail(kFiles[i]);
   }
-  const char* const synced[] = {".", "workorder"};
-  for (int i = 0; i < 2; ++i) {
-    int fd = open(synced[i], O_RDONLY | O_DIRECTORY);
-    if (fd < 0 || fsync(fd) != 0 || close(fd) != 0) return Fail(synced[i]);
+  static const char* const kChanged[] = {".", "inbox", "outbox", "workorder"};
+  int dirs[4];
+  for (int i = 0; i < 4; ++i) {
+    dirs[i] = open(kChanged[i], O_RDONLY | O_DIRECTORY);
+    if (dirs[i] < 0) return Fail(kChanged[i]);
   }
+  if (FlushTogether(dirs, 4) != 0) return Fail("flush");
   return 0;
 }

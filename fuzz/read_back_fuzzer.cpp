@@ -6,6 +6,10 @@
 // The input is the thirteen files in the order they are written, separated by kSeparator; a file
 // that is the single byte kMissingMark is not there, and missing trailing files are the standard
 // installation's. The seeds in fuzz/read_back_corpus are installations so cut.
+//
+// What follows the thirteen files, if anything, is a certificate file and then a key file, put
+// in pki in every place the installation names one; the certificate audit reads them as the
+// system's library does, and nothing it says may hold a byte that would not show as itself.
 
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +21,8 @@
 #include "interview/answer_file.h"
 #include "output/read_back.h"
 #include "output/render.h"
+#include "flow/certificate_audit.h"
+#include "platform/fake_memory_file_system.h"
 
 namespace {
 
@@ -28,36 +34,11 @@ constexpr std::string_view kMissingMark = "-";
   std::abort();
 }
 
-// The files on an imaginary disk; nothing is ever written.
-class FilesPlatform : public Platform {
- public:
-  std::map<std::string, std::string> files;
-
-  Status CurrentDir(std::string* dir, size_t) override {
-    *dir = "/agent";
-    return Status::Ok();
-  }
-  Status OpenInstallDir() override { return Status::Ok(); }
-  Status OpenInstallDirToRead() override { return Status::Ok(); }
-  CommitResult Commit(const InstallSet&, const std::function<void()>&) override { Fail("commit"); }
-  FileReading ReadInstallFile(const RelativePath& path, size_t max_size) override {
-    FileReading reading;
-    auto file = files.find(DisplayPath(path));
-    if (file == files.end()) {
-      reading.outcome = FileReading::Outcome::kMissing;
-    } else if (file->second.size() > max_size) {
-      reading.failure = Status::WithReason("cannot read", "File too large");
-    } else {
-      reading.outcome = FileReading::Outcome::kRead;
-      reading.contents = file->second;
-    }
-    return reading;
-  }
-  EntryInfo InspectInstallEntry(const RelativePath&) override { return {}; }
-  std::vector<std::string> ListLeftovers(const RelativePath&) override { return {}; }
-  uint64_t AwaitSteadyInstall(const std::function<void()>&) override { return 0; }
-  bool InstallChangedSince(uint64_t) override { return false; }
-};
+std::string Slashed(const RelativePath& path) {
+  std::string text;
+  for (const std::string& component : path) text += (text.empty() ? "" : "/") + component;
+  return text;
+}
 
 InstallAnswers StandardAnswers() {
   InstallAnswers answers;
@@ -91,11 +72,37 @@ void CheckAccepted(const ReadBack& read_back) {
   }
 }
 
+// Said on a terminal as it is: no control character, nothing but UTF-8.
+void CheckShown(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) Fail("a control character in: " + text);
+  }
+}
+
+void AuditCertificateFiles(MemoryPlatform& platform, const InstallAnswers& answers,
+                           std::string_view rest) {
+  const size_t end = rest.find(kSeparator);
+  const std::string certificate(rest.substr(0, end));
+  const std::string key(end == std::string_view::npos ? "" : rest.substr(end + kSeparator.size()));
+  for (const CertificateFile& file : CertificateFiles(answers)) {
+    platform.disk().PutFile("pki/" + file.name, file.key ? key : certificate);
+  }
+  const CertificateAudit audit = AuditCertificates(platform, answers, 1'900'000'000, 30);
+  for (const CertificateFinding& finding : audit.findings) CheckShown(finding.what);
+  for (const RunReport::Note& note : audit.notes) CheckShown(note.message);
+  for (const RunReport::Certificate& read : audit.certificates) {
+    CheckShown(read.subject);
+    CheckShown(read.issuer);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  FilesPlatform platform;
+  // The files on the file system in memory behind the seam, read through the real platform.
+  MemoryPlatform platform;
+  if (!platform.OpenInstallDirToRead().ok()) Fail("open");
   const InstallSet standard = RenderInstall(StandardAnswers());
   size_t file_index = 0;
   for (const InstallEntry& entry : standard.entries) {
@@ -106,19 +113,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       contents = input.substr(0, end);
       input.remove_prefix(end == std::string_view::npos ? input.size() : end + kSeparator.size());
     }
-    if (contents != kMissingMark) platform.files[Platform::DisplayPath(entry.path)] = contents;
+    if (contents != kMissingMark) platform.disk().PutFile(Slashed(entry.path), std::string(contents));
   }
 
   const ReadBack read_back = ReadBackInstall(platform);
+  // The certificates go into pki, which the read-back does not look at.
+  if (!input.empty()) AuditCertificateFiles(platform, StandardAnswers(), input);
   if (read_back.outcome == ReadBack::Outcome::kNoInstallation) {
-    if (platform.files.count("zarnagent.cfg") != 0) Fail("an installation not seen");
+    if (platform.disk().Exists("zarnagent.cfg")) Fail("an installation not seen");
     return 0;
   }
   CheckAccepted(read_back);
   if (read_back.outcome == ReadBack::Outcome::kRead && read_back.hand_edited.empty()) {
     for (const InstallEntry& entry : RenderInstall(read_back.answers).entries) {
       if (entry.kind != InstallEntry::Kind::kFile) continue;
-      if (platform.files[Platform::DisplayPath(entry.path)] != entry.contents) {
+      if (platform.disk().File(Slashed(entry.path)) != entry.contents) {
         Fail("read back whole, but writes another " + Platform::DisplayPath(entry.path));
       }
     }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -11,19 +12,12 @@
 #include "flow/driver.h"
 #include "flow/json_report.h"
 #include "flow/load_answer_file.h"
+#include "interview/answer_file.h"
 #include "flow/reporting_console.h"
 #include "platform/enter_directory.h"
-#ifdef _WIN32
-#include "platform/windows_platform.h"
-using SystemPlatform = WindowsPlatform;
-#else
-#include "platform/posix_platform.h"
-using SystemPlatform = PosixPlatform;
-#endif
+#include "platform/system_platform.h"
 
 namespace {
-
-constexpr size_t kMaxPathLength = 4096;
 
 // The path a directory that does not exist yet would have: `dir` from the current directory.
 std::string PathFromHere(Platform& platform, const std::string& dir) {
@@ -37,6 +31,33 @@ std::string PathFromHere(Platform& platform, const std::string& dir) {
   // Shown as the system shows a path: on Windows "new/agent" is "new\agent".
   for (char c : dir) joined += c == '/' ? Platform::kSeparator : c;
   return joined;
+}
+
+// The "key = value" lines of `taken`, each replaced by the line of its key in `over`, and the
+// lines of `over` whose keys `taken` has none of after them.
+std::string WithLinesOf(const std::string& taken, const std::string& over) {
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> split;
+    for (size_t start = 0, end; start < text.size(); start = end + 1) {
+      end = text.find('\n', start);
+      split.push_back(text.substr(start, end - start + 1));
+    }
+    return split;
+  };
+  auto key = [](const std::string& line) { return line.substr(0, line.find(" = ")); };
+  std::vector<std::string> result = lines(taken);
+  for (const std::string& line : lines(over)) {
+    auto same = std::find_if(result.begin(), result.end(),
+                             [&](const std::string& had) { return key(had) == key(line); });
+    if (same != result.end()) {
+      *same = line;
+    } else {
+      result.push_back(line);
+    }
+  }
+  std::string text;
+  for (const std::string& line : result) text += line;
+  return text;
 }
 
 // --show-answers and --check: nothing is made for a look, and a directory that does not exist
@@ -57,7 +78,8 @@ int LookAtInstallation(Console& console, Platform& platform, const CommandLine& 
     }
   }
   if (command_line.action == CommandLine::Action::kCheck) {
-    return CheckInstall(console, platform, command_line.diff, report);
+    return CheckInstall(console, platform, command_line.diff, report,
+                        CertificateCheck::Now(command_line.warnDays));
   }
   if (report != nullptr) {
     std::string here;
@@ -78,14 +100,40 @@ int Run(Console& console, Platform& platform, const CommandLine& command_line, R
   AnswerFile given;
   if (command_line.answersFile) {
     if (std::optional<int> status =
-            LoadAnswerFile(console, *command_line.answersFile, &given, report)) {
+            LoadAnswerFile(console, platform, *command_line.answersFile, &given, report)) {
       return *status;
+    }
+  }
+  // --set: the answers it changes, held to the rules of an answer file's, each by its place
+  // among the --set options.
+  AnswerFile set;
+  if (!command_line.sets.empty()) {
+    std::string text;
+    for (const std::string& one : command_line.sets) {
+      const size_t equals = one.find('=');
+      text += one.substr(0, equals) + " = " + one.substr(equals + 1) + "\n";
+    }
+    set = ReadAnswerFile(text, /*whole=*/false);
+    std::string problems;
+    for (const AnswerFileProblem& problem : set.problems) {
+      problems += FormatProblem("--set", problem);
+      // On the command line: neither file nor line.
+      if (report != nullptr) {
+        RunReport::Problem refused = ReportProblem(std::nullopt, problem);
+        refused.line.reset();
+        report->problems.push_back(std::move(refused));
+      }
+    }
+    if (!problems.empty()) {
+      console.PrintError(problems);
+      return kExitDataError;
     }
   }
   RunSettings settings;
   settings.dryRun = command_line.dryRun;
   settings.diff = command_line.diff;
   settings.applyCommand = command_line.applyCommand;
+  settings.json = command_line.json;
   if (command_line.saveAnswers) {
     // Named from where the program was started, as the answer file is.
     std::error_code error;
@@ -106,6 +154,19 @@ int Run(Console& console, Platform& platform, const CommandLine& command_line, R
   // The command line first, then the answer file; what neither gives is read back from the
   // installation, if there is one.
   InstallAnswers& answers = given.answers;
+  std::string taken = given.taken;
+  if (!command_line.sets.empty()) {
+    // Over the answer file's, or, without one, over those the installation is read back to.
+    settings.fromInstallation = !command_line.answersFile;
+    for (std::string_view key : set.given) {
+      CopyAnswer(key, set.answers, answers);
+      settings.setKeys.emplace_back(key);
+      if (std::find(given.given.begin(), given.given.end(), key) == given.given.end()) {
+        given.given.push_back(key);
+      }
+    }
+    taken = command_line.answersFile ? WithLinesOf(given.taken, set.taken) : set.taken;
+  }
   auto in_file = [&given](std::string_view key) {
     return std::find(given.given.begin(), given.given.end(), key) != given.given.end();
   };
@@ -113,13 +174,21 @@ int Run(Console& console, Platform& platform, const CommandLine& command_line, R
   settings.partnerUrlGiven = command_line.partnerUrl || in_file("partner-url");
   settings.partnerCertificateFileGiven =
       command_line.partnerCertificateFile || in_file("partner-certificate-file");
-  if (command_line.testServerUrl) answers.testServerUrl = *command_line.testServerUrl;
-  if (command_line.partnerUrl) answers.partnerUrl = *command_line.partnerUrl;
+  // An empty value takes the answer back to its placeholder.
+  const InstallAnswers placeholders;
+  if (command_line.testServerUrl) {
+    answers.testServerUrl =
+        command_line.testServerUrl->empty() ? placeholders.testServerUrl : *command_line.testServerUrl;
+  }
+  if (command_line.partnerUrl) {
+    answers.partnerUrl =
+        command_line.partnerUrl->empty() ? placeholders.partnerUrl : *command_line.partnerUrl;
+  }
   if (command_line.partnerCertificateFile) {
     answers.partnerCertificateFile = *command_line.partnerCertificateFile;
   }
-  if (command_line.answersFile) {
-    return RunSetupAnswered(console, platform, answers, given.taken, settings, report);
+  if (command_line.answersFile || !command_line.sets.empty()) {
+    return RunSetupAnswered(console, platform, answers, taken, settings, report);
   }
   return RunSetup(console, platform, answers, settings, report);
 }
@@ -136,19 +205,9 @@ int WithOutputWritten(StdioConsole& console, const CommandLine& command_line, in
   return status == kExitDone ? kExitIncomplete : status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // A run that ends before it writes anything leaves no directory that --directory made. Before
-  // the platform, so that it goes after it, when no handle on the directory is held any more.
-  RemovesEmptyDirectoriesMade remove_empty_directories_made;
-  // First, so that the process is set up (signals, standard descriptors) before anything runs.
-  SystemPlatform platform;
-  StdioConsole console;
-  // argc is 0 when the program is started with an empty argument vector.
-  std::vector<std::string_view> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  const CommandLine command_line = ParseCommandLine(args);
+// Runs what the command line asks for, with the transcript or, with --json, the report on
+// standard output; returns the exit status.
+int RunAndReport(StdioConsole& console, Platform& platform, const CommandLine& command_line) {
   const bool json = command_line.json && command_line.action != CommandLine::Action::kHelp &&
                     command_line.action != CommandLine::Action::kVersion;
   if (!json) {
@@ -166,4 +225,22 @@ int main(int argc, char** argv) {
   report.errors = reporting.errors();
   console.Print(JsonReport(report));
   return WithOutputWritten(console, command_line, report.status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A run that ends before it writes anything leaves no directory that --directory made. Before
+  // the platform, so that it goes after it, when no handle on the directory is held any more.
+  RemovesEmptyDirectoriesMade remove_empty_directories_made;
+  // First, so that the process is set up (signals, standard descriptors) before anything runs.
+  const std::unique_ptr<Platform> platform = NewSystemPlatform();
+  StdioConsole console;
+  // argc is 0 when the program is started with an empty argument vector.
+  std::vector<std::string_view> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  const CommandLine command_line = ParseCommandLine(args);
+  const int status = RunAndReport(console, *platform, command_line);
+  console.KeepWindowOpen();
+  return status;
 }

@@ -3,6 +3,8 @@
 // and nothing at all is made.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "answers.h"
 #include "program_runner.h"
@@ -96,7 +98,7 @@ TEST(AnswerFile, ProblemsAreReportedTogetherAndNothingIsMade) {
       // A stray line after the e-mail answer, as in a positional file, no longer shifts anything.
       {replaced("notification-address = 192.168.1.20:4081\n",
                 "notification-address = ops@acme.example\n4080\n"),
-       "site.txt:6: 4080: Not a \"key = value\" line\n"},
+       "site.txt:6: Not a \"key = value\" line\n"},
       {kStandardFile + "as2-name = ACME02\norganisation = Acme\n",
        "site.txt:11: as2-name: Given again; first given on line 2\n"
        "site.txt:12: organisation: Unknown key\n"},
@@ -163,18 +165,107 @@ TEST(AnswerFile, StandardInputAndAnUnreadableFile) {
             run.err);
   EXPECT_TRUE(fs::is_empty(dir.path()));
 
-  // What no answer file can be: an input that never ends, or one of megabytes.
+  // What no answer file can be: one of megabytes.
   if (ProgramIsWindows()) return;
-  options.args = {"--answers", "/dev/zero"};
-  run = RunProgram(dir.path(), options);
-  EXPECT_EQ(1, run.status);
-  EXPECT_EQ("zarn-setup: cannot read '/dev/zero': File too large\n", run.err);
   options.args = {"--answers", "-"};
   options.input = kStandardFile + std::string(2 << 20, '#');
   run = RunProgram(dir.path(), options);
   EXPECT_EQ(1, run.status);
   EXPECT_EQ("zarn-setup: cannot read standard input: File too large\n", run.err);
   EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// Only a regular file is read, or standard input: a FIFO (which would wait for a writer), a
+// device or a directory is refused at once, without being opened.
+TEST(AnswerFile, WhatIsNoRegularFileIsRefusedAtOnce) {
+  SKIP_FOR_WINDOWS_PROGRAM("FIFOs and devices");
+  TempDir dir;
+  ASSERT_EQ(0, mkfifo((dir.path() / "fifo").c_str(), 0600));
+  fs::create_directory(dir.path() / "directory");
+  const struct {
+    std::string path;
+    std::string reason;
+  } kRows[] = {
+      {"fifo", "Not a regular file"},
+      {"/dev/zero", "Not a regular file"},
+      {"directory", "Is a directory"},
+  };
+  for (const auto& row : kRows) {
+    RunOptions options;
+    options.args = {"--answers", row.path, "-C", "agent"};
+    RunResult run = RunProgram(dir.path(), options);
+    EXPECT_EQ(1, run.status) << row.path;
+    EXPECT_EQ("zarn-setup: cannot read '" + row.path + "': " + row.reason + "\n", run.err);
+    EXPECT_EQ("", run.out) << row.path;
+  }
+  EXPECT_EQ((std::vector<std::string>{"directory/", "fifo"}), ListTree(dir.path()));
+}
+
+// As root: a file only root may read, behind another user's link, is not read, and none of its
+// lines is echoed; nor is any line of a readable file that is no answer file.
+TEST(AnswerFile, AnotherUsersLinkIsNotFollowedAndNoLineIsEchoed) {
+  SKIP_FOR_WINDOWS_PROGRAM("users and links");
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to read behind another user's link";
+  TempDir dir;
+  const std::string kSecret = "root:$6$salt$secret-hash:19000:0:99999:7:::\n";
+  WriteFile(dir.path() / "shadow", kSecret);
+  fs::permissions(dir.path() / "shadow", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directory(dir.path() / "shared");
+  ASSERT_EQ(0, chown((dir.path() / "shared").c_str(), 65534, 65534));
+  const fs::path link = dir.path() / "shared" / "answers.txt";
+  fs::create_symlink(dir.path() / "shadow", link);
+  ASSERT_EQ(0, lchown(link.c_str(), 65534, 65534));
+  RunOptions options;
+  options.args = {"--answers", link.string(), "-C", "agent"};
+  RunResult run = RunProgram(dir.path(), options);
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("zarn-setup: cannot enter directory '" + link.string() +
+                "': Is a symbolic link owned by another user, which is not followed\n",
+            run.err);
+
+  options.args = {"--answers", "shadow", "-C", "agent"};
+  run = RunProgram(dir.path(), options);
+  EXPECT_EQ(65, run.status);
+  EXPECT_TRUE(run.err.starts_with("shadow:1: Not a \"key = value\" line\n")) << run.err;
+  EXPECT_EQ(std::string::npos, run.err.find("secret")) << run.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "agent"));
+}
+
+// UTF-16, as Windows editors save "Unicode" text and PowerShell 5.1 redirects it: read as its
+// text with its byte-order mark, in either order; without one it is said what to do.
+TEST(AnswerFile, Utf16WithAByteOrderMarkIsReadAndWithoutOneRefused) {
+  auto utf16 = [](const std::string& text, bool big_endian) {
+    std::string bytes;
+    for (char c : text) {
+      bytes += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+    }
+    return bytes;
+  };
+  const std::string crlf = [] {
+    std::string text;
+    for (char c : kStandardFile) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return text;
+  }();
+  const struct {
+    const char* name;
+    std::string bytes;
+    int status;
+    std::string err;
+  } kRows[] = {
+      {"little-endian with its mark", "\xFF\xFE" + utf16(crlf, false), 0, ""},
+      {"big-endian with its mark", "\xFE\xFF" + utf16(kStandardFile, true), 0, ""},
+      {"without a mark", utf16(crlf, false), 65,
+       "site.txt:1: saved as UTF-16 without a byte-order mark; save it as UTF-8\n"},
+  };
+  for (const auto& row : kRows) {
+    TempDir dir;
+    RunResult run = RunWithAnswers(dir.path(), row.bytes);
+    EXPECT_EQ(row.status, run.status) << row.name << run.err;
+    EXPECT_EQ(AsPrinted(row.err), run.err) << row.name;
+    if (row.status == 0) {
+      EXPECT_NE(std::string::npos, run.out.find(AsPrinted(kTaken))) << row.name << run.out;
+    }
+  }
 }
 
 }  // namespace

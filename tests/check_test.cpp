@@ -3,13 +3,13 @@
 // without an installation, 65 when it cannot be read back.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
 
 #include "answers.h"
+#include "certificate_files.h"
 #include "program_runner.h"
 
 namespace fs = std::filesystem;
@@ -20,10 +20,7 @@ namespace {
 const std::vector<std::string> kReadyArgs = {
     "--test-server-url",       "https://tovak.example/as2",  "--partner-url",
     "https://rar.example/as2", "--partner-certificate-file", "rararar.cer"};
-// ... and the certificate and key files that zarnagent.cfg names, in pki.
-const char* const kCertificateFiles[] = {"ACME01-Tovak.cer",   "ACME01-Tovak.prv",
-                                         "TOVAKAS2TEST.cer",   "ACME01-Rararar.cer",
-                                         "ACME01-Rararar.prv", "rararar.cer"};
+// ... and the certificate and key files that zarnagent.cfg names, in pki (WriteReadyPki).
 
 RunResult Install(const fs::path& base, const std::string& answers,
                   const std::vector<std::string>& more_args, const std::string& dir = "agent") {
@@ -52,14 +49,39 @@ std::vector<std::string> FindingLines(const RunResult& run) {
     std::string line = out.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) break;
+    // The path before the first ": " is shown as the system shows paths (with "\\" on
+    // Windows); compared with "/".
+    const std::string path = line.substr(0, line.find(": "));
+    EXPECT_EQ(path, ShownRelative(path)) << "a path not shown as the system shows paths";
+    for (size_t i = 0; i < path.size(); ++i) line[i] = line[i] == '\\' ? '/' : line[i];
     lines.push_back(line);
     start = end + 1;
   }
   return lines;
 }
 
-// A fresh installation is not ready: its placeholders and the files it names are reported.
+// The section after the findings that says what is not one, without its heading.
+std::vector<std::string> NoteLines(const RunResult& run) {
+  std::vector<std::string> lines;
+  const std::string heading = AsPrinted("\nNot findings:\n");
+  const size_t at = run.out.find(heading);
+  if (at == std::string::npos) return lines;
+  size_t start = at + heading.size();
+  while (start < run.out.size()) {
+    size_t end = run.out.find('\n', start);
+    std::string line = run.out.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) break;
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A fresh installation is not ready: its placeholders and the files the operator must place
+// are reported; the files the agent makes itself are said as pending, not as findings.
 TEST(Check, AFreshInstallationIsNotReadyUntilItsFilesAreThere) {
+  if (!HaveOpenssl()) GTEST_SKIP() << "the openssl command is not installed";
   TempDir base;
   ASSERT_EQ(0, Install(base.path(), kStandardAnswerFile, {}).status);
   const fs::path agent = base.path() / "agent";
@@ -75,23 +97,37 @@ TEST(Check, AFreshInstallationIsNotReadyUntilItsFilesAreThere) {
       "zarnagent.cfg: placeholder: PutRarararCertNameHere stands for Rar-Arar's certificate "
       "file (--partner-certificate-file)",
   };
-  for (const char* file : kCertificateFiles) {
-    if (std::string(file) == "rararar.cer") continue;  // Not named yet.
-    expected.push_back(std::string("pki/") + file +
-                       ": certificate-missing: named by zarnagent.cfg, not in pki");
-  }
+  expected.push_back(
+      "pki/TOVAKAS2TEST.cer: certificate-missing: named by zarnagent.cfg, not in pki");
   EXPECT_EQ(expected, FindingLines(fresh));
-  EXPECT_TRUE(fresh.out.ends_with(AsPrinted("\n8 findings\n"))) << fresh.out;
+  const std::vector<std::string> pending = {
+      "  pki/ACME01-Tovak.cer: pending: made by the agent when it carries out exportkeys.wo",
+      "  pki/ACME01-Tovak.prv: pending: made by the agent when it carries out exportkeys.wo",
+      "  pki/ACME01-Rararar.cer: pending: made by the agent when it carries out exportkeys2.wo",
+      "  pki/ACME01-Rararar.prv: pending: made by the agent when it carries out exportkeys2.wo",
+  };
+  EXPECT_EQ(pending, NoteLines(fresh)) << fresh.out;
+  EXPECT_TRUE(fresh.out.ends_with(AsPrinted("\n4 findings\n"))) << fresh.out;
 
   ASSERT_EQ(0, Install(base.path(), kStandardAnswerFile, kReadyArgs).status);
   RunResult named = Check(base.path());
   EXPECT_EQ(3, named.status);
-  EXPECT_EQ(6u, FindingLines(named).size()) << named.out;
-  for (const char* file : kCertificateFiles) WriteFile(agent / "pki" / file, "x");
+  EXPECT_EQ(std::vector<std::string>(
+                {"pki/TOVAKAS2TEST.cer: certificate-missing: named by zarnagent.cfg, not in pki",
+                 "pki/rararar.cer: certificate-missing: named by zarnagent.cfg, not in pki"}),
+            FindingLines(named))
+      << named.out;
+  WriteReadyPki(agent / "pki");
   const auto before = ListTree(agent);
   RunResult ready = Check(base.path());
   EXPECT_EQ(0, ready.status) << ready.out;
-  EXPECT_EQ(AsPrinted("\nChecking - " + ShownPath(agent) + "\n\nNo findings\n"), ready.out);
+  EXPECT_TRUE(ready.out.starts_with(
+      AsPrinted("\nChecking - " + ShownPath(agent) +
+                "\n\nCertificates:\n  pki/ACME01-Tovak.cer "
+                "(own-test): C=US, ST=TX, L=Dallas, O=Tovak, CN=TovakTest; expires ")))
+      << ready.out;
+  EXPECT_TRUE(ready.out.ends_with(AsPrinted(", 364 days left\n\nNo findings\n"))) << ready.out;
+  EXPECT_EQ(std::vector<std::string>(), NoteLines(ready));
   EXPECT_EQ(before, ListTree(agent));
 }
 
@@ -99,10 +135,11 @@ TEST(Check, AFreshInstallationIsNotReadyUntilItsFilesAreThere) {
 // directory it leads to, not the link's own permissions, which let anyone write.
 TEST(Check, ALinkToADirectoryIsJudgedByTheDirectory) {
   SKIP_FOR_WINDOWS_PROGRAM("symbolic links");
+  if (!HaveOpenssl()) GTEST_SKIP() << "the openssl command is not installed";
   TempDir base;
   ASSERT_EQ(0, Install(base.path(), kStandardAnswerFile, kReadyArgs).status);
   const fs::path agent = base.path() / "agent";
-  for (const char* file : kCertificateFiles) WriteFile(agent / "pki" / file, "x");
+  WriteReadyPki(agent / "pki");
   const fs::path logs = base.path() / "logs";
   fs::create_directory(logs);
   fs::permissions(logs, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -121,6 +158,7 @@ TEST(Check, ALinkToADirectoryIsJudgedByTheDirectory) {
 
 // Each thing that can go wrong with a ready installation is found, by its kind.
 TEST(Check, FindsEachFaultByKind) {
+  if (!HaveOpenssl()) GTEST_SKIP() << "the openssl command is not installed";
   TempDir other;
   std::string other_answers = kStandardAnswerFile;
   other_answers.replace(other_answers.find("ACME01\n"), 6, "OTHER9");
@@ -175,7 +213,7 @@ TEST(Check, FindsEachFaultByKind) {
     TempDir base;
     ASSERT_EQ(0, Install(base.path(), kStandardAnswerFile, kReadyArgs).status);
     const fs::path agent = base.path() / "agent";
-    for (const char* file : kCertificateFiles) WriteFile(agent / "pki" / file, "x");
+    WriteReadyPki(agent / "pki");
     row.spoil(agent, other.path() / "agent");
     RunResult run = Check(base.path());
     EXPECT_EQ(3, run.status) << run.err;

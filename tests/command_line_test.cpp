@@ -51,4 +51,47 @@ TEST(CommandLine, OptionsAnswerWithoutInterviewOrFiles) {
   }
 }
 
+// The usage text speaks the words of the system the program runs on. On Windows "/?" gives the
+// same text, which names the console's keys, the manual beside the program and Windows paths;
+// nowhere does it speak of what only the other system has.
+TEST(CommandLine, HelpInTheWordsOfItsSystem) {
+  TempDir dir;
+  RunOptions options;
+  options.args = {"--help"};
+  const RunResult help = RunProgram(dir.path(), options);
+  ASSERT_EQ(0, help.status) << help.err;
+  if (ProgramIsWindows()) {
+    options.args = {"/?"};
+    const RunResult alias = RunProgram(dir.path(), options);
+    EXPECT_EQ(0, alias.status);
+    EXPECT_EQ(help.out, alias.out);
+  }
+  static const struct {
+    const char* words;
+    bool on_windows;
+    bool on_posix;
+  } kRows[] = {
+      {"-h, --help, /?", true, false},
+      {"Ctrl-Z then Enter", true, false},
+      {"Ctrl-C", true, false},
+      {"See zarn-setup.txt, beside zarn-setup.exe,", true, false},
+      {"--directory C:\\ZarnAgent", true, false},
+      {"workorder\\*.wo", true, false},
+      {"(see zarn-setup.txt and its example answer file)", true, false},
+      {"zarn-setup(1)", false, true},
+      {"workorder/*.wo", false, true},
+      {"(see zarn-setup(1) and its example answer file)", false, true},
+      // A path to the example is named by the installed program only, where it finds the file.
+      {"examples", false, false},
+      {"Ctrl-D", false, false},
+      {"/opt", false, false},
+      {"umask", false, false},
+      {"root", false, false},
+  };
+  for (const auto& row : kRows) {
+    const bool expected = ProgramIsWindows() ? row.on_windows : row.on_posix;
+    EXPECT_EQ(expected, help.out.find(row.words) != std::string::npos) << row.words;
+  }
+}
+
 }  // namespace

@@ -322,6 +322,21 @@ TEST_F(Commit, TemporaryLookingFilesOfOthersAreKept) {
   run = RunProgram(dir.path(), StandardAnswers());
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_EQ("another user's", ReadFile(theirs));
+
+  // Root, in a directory of the agent's account, gives its temporaries to that account: those a
+  // killed run of root's left are the account's, and root's next run removes them. A third
+  // user's stay.
+  ASSERT_EQ(0, chown(dir.path().c_str(), kNobody, kNobody));
+  const fs::path given = dir.path() / "workorder" / ".zarn-setup-R4t5Y6";
+  WriteFile(given, "given away by a killed run of root's");
+  ASSERT_EQ(0, chown(given.c_str(), kNobody, kNobody));
+  const fs::path third = dir.path() / ".zarn-setup-Z0x9C8";
+  WriteFile(third, "a third user's");
+  ASSERT_EQ(0, chown(third.c_str(), 12345, 12345));
+  run = RunProgram(dir.path(), StandardAnswers());
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_FALSE(fs::exists(given));
+  EXPECT_EQ("a third user's", ReadFile(third));
 }
 
 }  // namespace

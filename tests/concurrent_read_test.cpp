@@ -1,9 +1,8 @@
 // --check and --dry-run read an installation that another run may be committing into: they report
 // on one whole set, never on a half-replaced one, and never make a commit wait.
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +10,7 @@
 #include <thread>
 
 #include "answers.h"
+#include "certificate_files.h"
 #include "program_runner.h"
 
 namespace fs = std::filesystem;
@@ -27,17 +27,18 @@ std::string AnswerFile(const std::string& as2_name) {
   return text;
 }
 
-// A ready installation in base/agent: real URLs, the partner's certificate file and every
-// certificate and key file in pki. Runs with `as2_name` keep it ready.
+// A ready installation in base/agent: real URLs, the partner's certificate file and the
+// certificate and key files in pki. Runs with `as2_name` keep it ready.
 class Installation {
  public:
   Installation() {
     for (const char* name : {"ACME01", "ACME02"}) WriteFile(base_.path() / name, AnswerFile(name));
-    fs::create_directories(base_.path() / "agent" / "pki");
-    for (const char* name : {"ACME01-Tovak.cer", "ACME01-Tovak.prv", "TOVAKAS2TEST.cer",
-                             "ACME01-Rararar.cer", "ACME01-Rararar.prv", "rararar.cer"}) {
-      WriteFile(base_.path() / "agent" / "pki" / name, "");
-    }
+    // The own pair for Rar-Arar is left to the agent: its subject holds the AS2 name, which the
+    // commits alongside change.
+    const fs::path pki = base_.path() / "agent" / "pki";
+    WriteReadyPki(pki);
+    fs::remove(pki / "ACME01-Rararar.cer");
+    fs::remove(pki / "ACME01-Rararar.prv");
   }
   const fs::path& base() const { return base_.path(); }
 
@@ -108,11 +109,14 @@ void ExpectNoneFailed(const CommitsAlongside& commits) {
 }
 
 TEST(ConcurrentRead, ChecksAmongCommitsFindNothing) {
+  if (!HaveOpenssl()) GTEST_SKIP() << "the openssl command is not installed";
   Installation installation;
   ASSERT_EQ(0, installation.Run("ACME01").status);
-  const std::string clean =
-      AsPrinted("\nChecking - " + ShownPath(installation.base() / "agent") + "\n\nNo findings\n");
-  ASSERT_EQ(clean, installation.Check().out);
+  const std::string clean = installation.Check().out;
+  ASSERT_TRUE(clean.starts_with(
+      AsPrinted("\nChecking - " + ShownPath(installation.base() / "agent") + "\n\nCertificates:")))
+      << clean;
+  ASSERT_TRUE(clean.ends_with(AsPrinted("\nNo findings\n"))) << clean;
   CommitsAlongside commits(installation);
   commits.AwaitCommits(2);
   for (int i = 0; i < kReadings; ++i) {
@@ -129,6 +133,7 @@ TEST(ConcurrentRead, ChecksAmongCommitsFindNothing) {
 // With the answers of one of the two sets, a dry run plans against one whole set: nothing would
 // change, or every file of the other set would be replaced.
 TEST(ConcurrentRead, DryRunsAmongCommitsPlanAgainstAWholeSet) {
+  if (!HaveOpenssl()) GTEST_SKIP() << "the openssl command is not installed";
   Installation installation;
   ASSERT_EQ(0, installation.Run("ACME01").status);  // The directories of both are there.
   ASSERT_EQ(0, installation.Run("ACME02").status);
@@ -156,6 +161,7 @@ TEST(ConcurrentRead, DryRunsAmongCommitsPlanAgainstAWholeSet) {
 
 // Readers take no lock: with checks and dry runs back to back, no commit waits.
 TEST(ConcurrentRead, ReadersNeverDelayACommit) {
+  if (!HaveOpenssl()) GTEST_SKIP() << "the openssl command is not installed";
   Installation installation;
   ASSERT_EQ(0, installation.Run("ACME01").status);
   std::atomic<bool> stop{false};
@@ -181,6 +187,7 @@ TEST(ConcurrentRead, ReadersNeverDelayACommit) {
 // as the commit leaves it, not as it stands meanwhile: a file replaced and a temporary file
 // staged.
 TEST(ConcurrentRead, AReaderWaitsForTheCommitThatHoldsTheLock) {
+  if (!HaveOpenssl()) GTEST_SKIP() << "the openssl command is not installed";
   SKIP_FOR_WINDOWS_PROGRAM("a POSIX lock taken by the test");
   Installation installation;
   ASSERT_EQ(0, installation.Run("ACME01").status);
@@ -188,6 +195,8 @@ TEST(ConcurrentRead, AReaderWaitsForTheCommitThatHoldsTheLock) {
   const std::string config = ReadFile(agent / "zarnagent.cfg");
   const std::string dry_run = installation.Run("ACME01", {"--dry-run"}).out;
   ASSERT_NE(std::string::npos, dry_run.find("Files and directories: nothing would change\n"));
+  const std::string clean_check = installation.Check().out;
+  ASSERT_TRUE(clean_check.ends_with("\nNo findings\n")) << clean_check;
   for (bool check : {true, false}) {
     SCOPED_TRACE(check ? "--check" : "--dry-run");
     // As a commit holds it: a write lock on the lock file, a file staged, another replaced.
@@ -211,8 +220,65 @@ TEST(ConcurrentRead, AReaderWaitsForTheCommitThatHoldsTheLock) {
     RunResult run = RunProgram(installation.base(), options);
     EXPECT_EQ(0, run.status) << run.out;
     EXPECT_EQ(kWaiting, run.err);
-    EXPECT_EQ(check ? "\nChecking - " + ShownPath(agent) + "\n\nNo findings\n" : dry_run, run.out);
+    EXPECT_EQ(check ? clean_check : dry_run, run.out);
   }
+}
+
+// A lock held longer than a run waits: a reader gives up after 30 seconds, a writer after 60,
+// each saying what it waited for, with nothing read or written. The product's limits are not
+// shortened for the test: it holds the lock and times the runs, side by side.
+TEST(ConcurrentRead, WaitsForAHeldLockHaveALimit) {
+  SKIP_FOR_WINDOWS_PROGRAM("a POSIX lock taken by the test");
+  Installation installation;
+  ASSERT_EQ(0, installation.Run("ACME01").status);
+  const fs::path agent = installation.base() / "agent";
+  const std::string config = ReadFile(agent / "zarnagent.cfg");
+  int fd = open((agent / ".zarn-setup.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  struct flock request = {};
+  request.l_type = F_WRLCK;
+  request.l_whence = SEEK_SET;
+  ASSERT_EQ(0, fcntl(fd, F_SETLK, &request));
+  const auto before = ListTree(agent);
+
+  const struct {
+    std::vector<std::string> args;
+    int seconds;
+    std::string err;
+  } kRows[] = {
+      {{"--check", "-C", "agent"},
+       30,
+       kWaiting +
+           "zarn-setup: another process has held the lock on this directory for 30 seconds; gave "
+           "up waiting for it, nothing was read\n"},
+      {{"--answers", "ACME02", "-C", "agent"},
+       60,
+       kWaiting + "zarn-setup: cannot lock '" + ShownPath(agent) +
+           "': another process has held it for 60 seconds; gave up waiting for it\n"},
+  };
+  std::vector<RunResult> runs(std::size(kRows));
+  std::vector<double> took(std::size(kRows));
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < std::size(kRows); ++i) {
+    threads.emplace_back([&, i] {
+      RunOptions options;
+      options.args = kRows[i].args;
+      options.time_limit_seconds = kRows[i].seconds + 30;
+      const auto start = std::chrono::steady_clock::now();
+      runs[i] = RunProgram(installation.base(), options);
+      took[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  close(fd);
+  for (size_t i = 0; i < std::size(kRows); ++i) {
+    SCOPED_TRACE(kRows[i].args[0]);
+    EXPECT_EQ(2, runs[i].status) << runs[i].err;
+    EXPECT_EQ(kRows[i].err, runs[i].err);
+    EXPECT_GE(took[i], kRows[i].seconds);
+    EXPECT_LT(took[i], kRows[i].seconds + 5);
+  }
+  EXPECT_EQ(config, ReadFile(agent / "zarnagent.cfg"));
+  EXPECT_EQ(before, ListTree(agent));
 }
 
 }  // namespace

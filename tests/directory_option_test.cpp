@@ -209,11 +209,12 @@ TEST(DirectoryOption, RootsOwnLinksAreFollowed) {
   }
 }
 
+// A loop of the user's own links, which any user may follow: no root needed.
 TEST(DirectoryOption, TooManyLinksAreRefused) {
-  SKIP_UNLESS_ROOT();
+  SKIP_FOR_WINDOWS_PROGRAM("symbolic links");
   TempDir dir;
-  Link("loop2", dir.path() / "loop1", 0);
-  Link("loop1", dir.path() / "loop2", 0);
+  Link("loop2", dir.path() / "loop1", geteuid());
+  Link("loop1", dir.path() / "loop2", geteuid());
   RunResult run = RunIn(dir.path(), "loop1/agent");
   EXPECT_EQ(2, run.status);
   EXPECT_EQ("zarn-setup: cannot enter directory 'loop1': Too many levels of symbolic links\n",

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <optional>
@@ -27,11 +29,13 @@ RunResult RunWith(const fs::path& dir, std::vector<std::string> args,
   return RunProgram(dir, options);
 }
 
-// The answers are saved through a temporary file beside the answer file. Another account that
-// may write in that directory keeps putting a link to a file of root's at the temporary names;
-// the program must never write through it.
-TEST(SaveAnswers, NeverWritesThroughALinkAtItsTemporaryName) {
-  SKIP_FOR_WINDOWS_PROGRAM("symbolic links");
+// The answers are staged under a name of their own, made afresh and exclusively beside the
+// answer file: links planted at names another account could predict neither stop the save nor
+// are written through, and the saved file is a regular file readable by all but written by its
+// owner alone, whatever the umask. The run says where the answers went; with --json on standard
+// error, which the report leaves to people.
+TEST(SaveAnswers, StagesUnderAFreshNameAndSaysWhereTheyWent) {
+  SKIP_FOR_WINDOWS_PROGRAM("symbolic links and the umask");
   TempDir dir;
   const fs::path victim = dir.path() / "victim";
   const fs::path saved = dir.path() / "shared" / "saved.txt";
@@ -39,25 +43,89 @@ TEST(SaveAnswers, NeverWritesThroughALinkAtItsTemporaryName) {
   fs::create_directories(dir.path() / "agent");
   WriteFile(dir.path() / "answers.txt", kStandardAnswerFile);
   WriteFile(victim, "root's own\n");
-
-  std::atomic<bool> done = false;
-  std::thread attacker([&] {
-    while (!done) {
-      for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::string temp = saved.string() + ".zarn-tmp-" + std::to_string(attempt);
-        symlink(victim.c_str(), temp.c_str());
-        unlink(temp.c_str());
-      }
-    }
-  });
-  // Without care the link is written through in about a third of the runs.
-  for (int run = 0; run < 40 && ReadFile(victim) == "root's own\n"; ++run) {
-    RunWith(dir.path() / "agent",
-            {"--dry-run", "--answers", "../answers.txt", "--save-answers", saved.string()});
+  for (int n = 0; n < 100; ++n) {
+    const std::string planted = saved.string() + ".zarn-tmp-" + std::to_string(n);
+    ASSERT_EQ(0, symlink(victim.c_str(), planted.c_str()));
   }
-  done = true;
-  attacker.join();
-  EXPECT_EQ("root's own\n", ReadFile(victim));
+  const auto planted = ListTree(saved.parent_path());
+  for (const bool json : {false, true}) {
+    fs::remove(saved);
+    RunOptions options;
+    options.args = {"--dry-run", "--answers", "../answers.txt", "--save-answers", saved.string()};
+    if (json) options.args.push_back("--json");
+    options.umask = 0;
+    RunResult run = RunProgram(dir.path() / "agent", options);
+    EXPECT_EQ(3, run.status) << run.err;
+    const std::string said = "\nAnswers saved to " + saved.string() + "\n";
+    EXPECT_NE(std::string::npos, (json ? run.err : run.out).find(json ? said.substr(1) : said))
+        << json << run.out << run.err;
+    EXPECT_EQ(kStandardAnswerFile, ReadFile(saved));
+    struct stat info;
+    ASSERT_EQ(0, lstat(saved.c_str(), &info));
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(0644u, info.st_mode & 07777);
+    EXPECT_EQ("root's own\n", ReadFile(victim));
+    std::vector<std::string> after = planted;
+    after.push_back("saved.txt");
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, ListTree(saved.parent_path()));
+  }
+}
+
+// As root, in a directory another user owns: the owner's link on the way to the answer file, a
+// device, a FIFO or a socket where it would go. Each is refused before the first question, and
+// nothing is written there or where the link leads.
+TEST(SaveAnswers, RefusesAnotherUsersLinkAndWhatIsNoRegularFile) {
+  SKIP_FOR_WINDOWS_PROGRAM("users, links and device nodes");
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run beside another user's files";
+  constexpr uid_t kNobody = 65534;
+  TempDir dir;
+  const fs::path agent = dir.path() / "agent";
+  const fs::path private_dir = dir.path() / "root-only";
+  fs::create_directories(agent);
+  fs::create_directories(private_dir);
+  fs::permissions(private_dir, fs::perms::owner_all);
+  WriteFile(private_dir / "answers.txt", "root's own\n");
+  ASSERT_EQ(0, chown(agent.c_str(), kNobody, kNobody));
+  ASSERT_EQ(0, symlink(private_dir.c_str(), (agent / "log").c_str()));
+  ASSERT_EQ(0, lchown((agent / "log").c_str(), kNobody, kNobody));
+  // A device node of the test's own, never the machine's /dev/null.
+  ASSERT_EQ(0, mknod((dir.path() / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)));
+  ASSERT_EQ(0, mkfifo((dir.path() / "fifo").c_str(), 0666));
+  // Root's own link to the device is followed, and the device refused.
+  fs::create_symlink(dir.path() / "null", dir.path() / "to-null");
+  const struct {
+    std::string place;
+    std::string said;
+  } kRows[] = {
+      {(agent / "log" / "answers.txt").string(),
+       "zarn-setup: cannot enter directory '" + (agent / "log").string() +
+           "': Is a symbolic link owned by another user, which is not followed\n"},
+      {(dir.path() / "null").string(),
+       "zarn-setup: cannot write '" + (dir.path() / "null").string() + "': Not a regular file\n"},
+      {(dir.path() / "to-null").string(), "zarn-setup: cannot write '" +
+                                              (dir.path() / "to-null").string() +
+                                              "': Not a regular file\n"},
+      {(dir.path() / "fifo").string(),
+       "zarn-setup: cannot write '" + (dir.path() / "fifo").string() + "': Not a regular file\n"},
+  };
+  const auto before = ListTree(agent);
+  for (const auto& row : kRows) {
+    RunOptions options;
+    options.args = {"--save-answers", row.place};
+    options.input = StandardAnswers();
+    RunResult run = RunProgram(agent, options);
+    EXPECT_EQ(2, run.status) << row.place;
+    EXPECT_EQ(row.said, run.err) << row.place;
+    EXPECT_EQ(std::string::npos, run.out.find("AS2")) << row.place << run.out;
+  }
+  EXPECT_EQ("root's own\n", ReadFile(private_dir / "answers.txt"));
+  EXPECT_EQ(before, ListTree(agent));
+  struct stat info;
+  ASSERT_EQ(0, lstat((dir.path() / "null").c_str(), &info));
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+  ASSERT_EQ(0, lstat((dir.path() / "fifo").c_str(), &info));
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 // The answers saved as a file of the installation would be overwritten by the run, or, in a dry
@@ -164,6 +232,39 @@ TEST(Diff, ShowsNoByteThatActsOnTheTerminal) {
   }
 }
 
+// A directory's name is another account's to choose: what of it would act on the operator's
+// terminal (ESC, BEL) is shown as "?" wherever the run names the installation directory.
+TEST(Transcript, ShowsNoByteOfTheDirectoryNameThatActsOnTheTerminal) {
+  SKIP_FOR_WINDOWS_PROGRAM("control characters in file names");
+  TempDir dir;
+  const fs::path agent = dir.path() / "agent\x1b]0;owned\x07";
+  fs::create_directory(agent);
+  const std::string shown = (dir.path() / "agent?]0;owned?").string();
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    std::vector<std::string> said;
+  } kRows[] = {
+      {{},
+       StandardAnswers(),
+       {"\nInstalling in - " + shown + "\n", "place it in " + shown + "/pki"}},
+      {{"--check"}, "", {"\nChecking - " + shown + "\n"}},
+      {{"--dry-run"}, StandardAnswers("ACME02"), {"\nInstalling in - " + shown + "\n"}},
+  };
+  for (const auto& row : kRows) {
+    RunOptions options;
+    options.args = row.args;
+    options.input = row.input;
+    RunResult run = RunProgram(agent, options);
+    EXPECT_NE(-1, run.status) << run.err;
+    for (const std::string& said : row.said) {
+      EXPECT_NE(std::string::npos, run.out.find(said)) << said << run.out;
+    }
+    EXPECT_EQ(std::string::npos, run.out.find_first_of("\x1b\x07")) << run.out;
+    EXPECT_EQ(std::string::npos, run.err.find_first_of("\x1b\x07")) << run.err;
+  }
+}
+
 // --show-answers > answers.txt on a full disk: the answer file is its output, so an output
 // that could not be written is a failure, not an empty answer file and status 0.
 TEST(ShowAnswers, FailsWhenItsOutputCannotBeWritten) {
@@ -204,6 +305,10 @@ TEST(SaveAnswers, APlaceThatCannotBeReplacedIsSaidBeforeTheFirstQuestion) {
                                     fs::perms::group_exec);
     fs::permissions(dir.path() / "agent", fs::perms::all);
     WriteFile(dir.path() / "shared" / "saved.txt", "root's answers\n");
+    // Writable by all: only the sticky directory keeps it from being replaced.
+    fs::permissions(dir.path() / "shared" / "saved.txt",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                        fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
     rows.push_back({"../shared/saved.txt", 65534, "Operation not permitted"});
   }
   for (const Row& row : rows) {
@@ -286,6 +391,41 @@ TEST(Plan, AFileWhereADirectoryOnlyNeedsToExistFailsTheRun) {
     EXPECT_NE(std::string::npos, run.err.find(failure + reason)) << run.err;
     EXPECT_NE(std::string::npos, check.out.find(finding + reason)) << check.out;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A directory on the way to the answer file, or to where answers are saved, need only be
+// searchable, as for any path: a home directory of mode 711 is gone through, not read.
+TEST(GivenFiles, ADirectoryOnTheWayNeedOnlyBeSearchable) {
+  SKIP_FOR_WINDOWS_PROGRAM("POSIX permissions");
+  TempDir dir;
+  const fs::path home = dir.path() / "home";
+  fs::create_directories(home / "ops" / "saved");
+  WriteFile(home / "ops" / "answers.txt", kStandardAnswerFile);
+  RunOptions options;
+  options.args = {"--answers", (home / "ops" / "answers.txt").string(), "--save-answers",
+                  (home / "ops" / "saved" / "again.txt").string(), "-C", "agent"};
+  if (geteuid() == 0) {
+    // As another user, for whom the mode is what counts.
+    for (const fs::path& path : {dir.path(), home, home / "ops", home / "ops" / "saved"}) {
+      ASSERT_EQ(0, chown(path.c_str(), 65534, 65534));
+    }
+    ASSERT_EQ(0, chown((home / "ops" / "answers.txt").c_str(), 65534, 65534));
+    options.user = 65534;
+  }
+  ASSERT_EQ(0, chmod(home.c_str(), 0711));
+  ASSERT_EQ(0, chmod((home / "ops").c_str(), 0711));
+  const RunResult run = RunProgram(dir.path(), options);
+  chmod(home.c_str(), 0755);
+  chmod((home / "ops").c_str(), 0755);
+  if (options.user && (run.status == 126 || run.status == 127)) {
+    GTEST_SKIP() << "cannot run as uid 65534 here";
+  }
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(kStandardAnswerFile, ReadFile(home / "ops" / "saved" / "again.txt"));
 }
 
 }  // namespace

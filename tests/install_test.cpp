@@ -153,6 +153,9 @@ TEST(Install, DebianPackageHoldsProgramAndManualPage) {
                             "Section: admin\n", "Maintainer: ", "Description: "}) {
     EXPECT_NE(std::string::npos, fields.out.find(field)) << field << " in\n" << fields.out;
   }
+  // The program reads certificates with the system's OpenSSL, which the package must bring.
+  CommandResult depends = RunCommand({"dpkg-deb", "--field", deb.string(), "Depends"});
+  EXPECT_NE(std::string::npos, depends.out.find("libssl3")) << depends.out;
 
   // Unpacked, the package has the program where PATH finds it and the page where man does.
   TempDir root;
@@ -221,6 +224,9 @@ TEST(Install, WindowsZipPackageIsOneFolderOfProgramAndTexts) {
   // typesetter.
   const std::string manual = ReadFile(folder / "zarn-setup.txt");
   EXPECT_NE(std::string::npos, manual.find("zarn-setup\r\n")) << manual.substr(0, 200);
+  EXPECT_TRUE(manual.starts_with("NAME\r\n")) << "no running head: " << manual.substr(0, 80);
+  EXPECT_NE(std::string::npos, manual.find("--check -C C:\\ZarnAgent"));
+  EXPECT_EQ(std::string::npos, manual.find("/opt/zarnagent"));
   EXPECT_EQ(std::string::npos, manual.find('\b'));
   EXPECT_EQ(std::string::npos, manual.find('\x1b'));
   for (const char* text : {"README.txt", "LICENSE.txt", "zarn-setup.txt", "examples/answers.txt"}) {
@@ -274,6 +280,47 @@ TEST(ManualPage, RendersWithoutWarningsAndMatchesTheProgram) {
       << "the manual page's example differs from examples/answers.txt";
 }
 
+// The page rendered for Windows (the register "windows" set, as the Windows build renders the
+// manual it ships) is that system's manual: its paths, keys, lock and installer, and nothing of
+// what only POSIX systems have; the manual page itself speaks of none of that.
+TEST(ManualPage, RendersAsTheManualOfTheWindowsProgram) {
+  CommandResult windows =
+      RunCommand({"groff", "-man", "-ww", "-rwindows=1", "-Tutf8", "-P-cbu", kManPage});
+  if (windows.status == 127) {
+    GTEST_SKIP() << "groff is not installed; the manual is not checked (install groff-base)";
+  }
+  EXPECT_EQ(0, windows.status);
+  EXPECT_EQ("", windows.err) << "groff warned about " << kManPage << " for Windows";
+  CommandResult posix = RunCommand({"groff", "-man", "-Tutf8", "-P-cbu", kManPage});
+  ASSERT_EQ(0, posix.status);
+
+  static const struct {
+    const char* words;
+    bool in_windows;
+    bool in_posix;
+  } kRows[] = {
+      {"zarn-setup -C C:\\ZarnAgent --answers answers.txt ^", true, false},
+      {"zarn-setup --check -C C:\\ZarnAgent", true, false},
+      {"msiexec /i zarn-setup-version-x64.msi /qn", true, false},
+      {"-h | --help | /?", true, false},
+      {"Ctrl-Z then Enter", true, false},
+      {"(65001)", true, false},
+      {"Press Enter to close this window.", true, false},
+      {"tried again for", true, false},
+      {"%ERRORLEVEL%", true, false},
+      {"/opt/zarnagent", false, true},
+      {"umask", false, true},
+      {"belongs to root", false, true},
+      {"Every signal", false, true},
+      {"owner and group", false, true},
+      {"a write lock on", false, true},
+  };
+  for (const auto& row : kRows) {
+    EXPECT_EQ(row.in_windows, windows.out.find(row.words) != std::string::npos) << row.words;
+    EXPECT_EQ(row.in_posix, posix.out.find(row.words) != std::string::npos) << row.words;
+  }
+}
+
 // --help and the manual page name the same options, so that neither gains one the other lacks.
 TEST(ManualPage, NamesTheOptionsOfTheHelpText) {
   RunOptions options;
@@ -295,7 +342,7 @@ TEST(ManualPage, NamesTheOptionsOfTheHelpText) {
     page.erase(at, 1);
   }
   const std::set<std::string> in_help = long_options(help.out);
-  EXPECT_EQ(13u, in_help.size());
+  EXPECT_EQ(15u, in_help.size());
   EXPECT_EQ(in_help, long_options(page));
 }
 

@@ -20,6 +20,13 @@ std::string ExpectedTranscript(const std::string& fixture, const std::filesystem
     const size_t after = at + install_dir.size();
     if (text.compare(after, 1, "/") == 0) text.replace(after, 1, ShownRelative("/"));
   }
+  // The list of what the run did shows paths as the system does: on Windows with "\".
+  for (size_t line = text.find("\n  created    "); line != std::string::npos;
+       line = text.find("\n  created    ", line + 1)) {
+    const size_t start = line + 14;
+    const size_t end = text.find('\n', start);
+    text.replace(start, end - start, ShownRelative(text.substr(start, end - start)));
+  }
   return AsPrinted(text);
 }
 

@@ -119,9 +119,9 @@ TEST(JsonReport, RunsAndDryRunsSayWhatChanged) {
       // The prose of a step is one line; the rows of its table stay lines of their own.
       EXPECT_EQ(
           "Replace each placeholder receiving URL below with the real one, in the .cfg files "
-          "or by a new run with the option named:\n"
-          "Tovak test server  http://192.0.2.10:4080/     --test-server-url\n"
-          "Rar-Arar           http://198.51.100.20:4080/  --partner-url",
+          "or by a new run with --set and the key named:\n"
+          "Tovak test server  http://192.0.2.10:4080/     --set test-server-url=URL\n"
+          "Rar-Arar           http://198.51.100.20:4080/  --set partner-url=URL",
           report["next_steps"][3]);
     } else {
       EXPECT_EQ(json::array(), report["next_steps"]);
@@ -154,8 +154,8 @@ TEST(JsonReport, ReplacedFilesAndTheBackup) {
   // The test server's URL is no placeholder now; the partner's still is.
   ASSERT_EQ(4u, report["next_steps"].size());
   const std::string urls = report["next_steps"][3];
-  EXPECT_EQ(std::string::npos, urls.find("--test-server-url")) << urls;
-  EXPECT_NE(std::string::npos, urls.find("--partner-url")) << urls;
+  EXPECT_EQ(std::string::npos, urls.find("test-server-url=URL")) << urls;
+  EXPECT_NE(std::string::npos, urls.find("partner-url=URL")) << urls;
 }
 
 // A dry run names the backup the run would keep, as the run then keeps it: the first free name.
@@ -167,7 +167,12 @@ TEST(JsonReport, ADryRunNamesTheBackupTheRunWouldKeep) {
   WriteFile(agent / "zarnagent.cfg",
             ReadFile(agent / "zarnagent.cfg") + "<command>set -tr600s</command>\r\n");
   RunOptions options;
-  options.args = {"--dry-run", "--answers", "-", "-C", "agent", "--test-server-url",
+  options.args = {"--dry-run",
+                  "--answers",
+                  "-",
+                  "-C",
+                  "agent",
+                  "--test-server-url",
                   "https://tovak.example/as2"};
   options.input = kStandardFile;
   RunResult dry = RunProgram(base.path(), options);
@@ -224,15 +229,23 @@ TEST(JsonReport, CheckAndShowAnswers) {
   EXPECT_EQ(ShownPath(base.path() / "agent"), report["directory"]);
   EXPECT_FALSE(report["changed"]);
   EXPECT_EQ("ACME01", report["answers"]["as2-name"]);
-  ASSERT_EQ(8u, report["findings"].size()) << report["findings"];
+  ASSERT_EQ(4u, report["findings"].size()) << report["findings"];
   EXPECT_EQ((json{{"path", "zarnagent.cfg"},
                   {"kind", "placeholder"},
                   {"message",
                    "zarnagent.cfg: placeholder: the Tovak test server's receiving URL is the "
                    "placeholder http://192.0.2.10:4080/ (--test-server-url)"}}),
             report["findings"][0]);
-  EXPECT_EQ("pki/TOVAKAS2TEST.cer", report["findings"][5]["path"]);
-  EXPECT_EQ("certificate-missing", report["findings"][5]["kind"]);
+  EXPECT_EQ("pki/TOVAKAS2TEST.cer", report["findings"][3]["path"]);
+  EXPECT_EQ("certificate-missing", report["findings"][3]["kind"]);
+  EXPECT_EQ((json{{"path", "pki/ACME01-Tovak.cer"},
+                  {"kind", "pending"},
+                  {"message",
+                   "pki/ACME01-Tovak.cer: pending: made by the agent when it carries out "
+                   "exportkeys.wo"}}),
+            report["notes"][0]);
+  EXPECT_EQ(4u, report["notes"].size());
+  EXPECT_EQ(json::array(), report["certificates"]);
   for (const json& file : report["files"]) EXPECT_EQ("unchanged", file["action"]);
 
   fs::remove(base.path() / "agent" / "workorder" / "tovak.wo");
@@ -264,6 +277,31 @@ TEST(JsonReport, CheckAndShowAnswers) {
   EXPECT_FALSE(fs::exists(base.path() / "nowhere"));
 }
 
+// The installation directory is in the report whole, whatever its length and whatever bytes its
+// name holds (the transcript shows those that act on a terminal as "?").
+TEST(JsonReport, TheDirectoryIsCarriedWhole) {
+  std::vector<std::string> names = {std::string(300, 'd')};
+  if (!ProgramIsWindows()) names.push_back("agent\x1b]0;owned\x07");
+  for (const std::string& name : names) {
+    TempDir base;
+    WriteFile(base.path() / "site.txt", kStandardFile);
+    fs::path path = base.path();
+    for (size_t at = 0; at < name.size(); at += 100) path /= name.substr(at, 100);
+    fs::create_directories(path);
+    for (const char* action : {"--answers", "--check"}) {
+      RunOptions options;
+      options.args = {"--json", action};
+      if (std::string(action) == "--answers") {
+        options.args.push_back(ShownPath(base.path() / "site.txt"));
+      }
+      const RunResult run = RunProgram(path, options);
+      // The check finds the placeholders the answers leave.
+      EXPECT_EQ(std::string(action) == "--check" ? 3 : 0, run.status) << action << run.err;
+      EXPECT_EQ(ShownPath(path), Report(run)["directory"]) << action;
+    }
+  }
+}
+
 // Failures are reported as JSON too, with standard error's lines as the errors, and nothing
 // changed.
 TEST(JsonReport, FailuresCarryTheirErrors) {
@@ -288,10 +326,10 @@ TEST(JsonReport, FailuresCarryTheirErrors) {
     std::string error;
   } kUsageRows[] = {
       {{"--json"},
-       "zarn-setup: --json needs --answers, --check or --show-answers: the interview is a dialogue; try "
+       "zarn-setup: --json needs --answers, --set, --check or --show-answers: the interview is a dialogue; try "
        "'zarn-setup --help'"},
       {{"--json", "-n"},
-       "zarn-setup: --json needs --answers, --check or --show-answers: the interview is a dialogue; try "
+       "zarn-setup: --json needs --answers, --set, --check or --show-answers: the interview is a dialogue; try "
        "'zarn-setup --help'"},
       {{"--js", "--bogus"}, "zarn-setup: unknown argument '--bogus'; try 'zarn-setup --help'"},
   };
@@ -336,6 +374,10 @@ TEST(JsonReport, ProblemsSayWhereAndWhichKey) {
   options.args = {"--json", "--answers", "-", "--partner-url", "ftp://rararar.example/"};
   EXPECT_EQ(json::parse(R"([{"file": null, "line": null, "key": "partner-url",
                              "message": "Only an http:// or https:// URL is allowed"}])"),
+            Report(RunProgram(base.path(), options))["problems"]);
+  options.args = {"--json", "--set", "city=New York"};
+  EXPECT_EQ(json::parse(R"([{"file": null, "line": null, "key": "city",
+                             "message": "Spaces are not allowed"}])"),
             Report(RunProgram(base.path(), options))["problems"]);
 
   // A value of the installation that cannot be read back: --check stops at it, a run writes
@@ -394,6 +436,26 @@ TEST(JsonReport, TheSchemaRefusesWhatItDoesNotDescribe) {
     EXPECT_NE("", violations) << row.what;
     EXPECT_FALSE(violations.starts_with("the validator failed")) << violations;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A directory name that is not UTF-8 still gives one valid JSON object: the bytes that are not
+// UTF-8 are replaced, and the run is not ended by them.
+TEST(JsonReport, ADirectoryNameThatIsNotUtf8IsReplacedNotFatal) {
+  SKIP_FOR_WINDOWS_PROGRAM("file names are UTF-16 there");
+  TempDir base;
+  WriteFile(base.path() / "site.txt", kStandardFile);
+  RunOptions options;
+  options.args = {"--json", "--answers", "site.txt", "-C", "agent\xff\xfe"};
+  const RunResult run = RunProgram(base.path(), options);
+  EXPECT_EQ(0, run.status) << run.err;
+  const json report = json::parse(run.out);
+  EXPECT_TRUE(std::string(report["directory"]).ends_with("/agent\xEF\xBF\xBD\xEF\xBF\xBD"))
+      << report["directory"];
+  EXPECT_TRUE(fs::exists(base.path() / "agent\xff\xfe" / "zarnagent.cfg"));
 }
 
 }  // namespace

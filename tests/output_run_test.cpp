@@ -81,19 +81,9 @@ TEST(OutputRun, DirectoryWithSpacesAndLettersBeyondAscii) {
   EXPECT_EQ(ReadFixture("standard/zarnagent.cfg"), ReadFile(install / "zarnagent.cfg"));
 }
 
-// A current directory of up to 199 bytes is the installation directory. A longer one is
-// reported and leaves the installation directory empty; every path is then relative, so the tree
-// still lands where the operator is, and nothing at the root.
-TEST(OutputRun, InstallDirectoryOf199And200Bytes) {
-  const std::vector<std::string> top_level = {"zarnagent.cfg", "SendToTovakServer.cfg",
-                                              "error",         "log",
-                                              "notice",        "pki",
-                                              "receipt",       "inbox",
-                                              "outbox",        "workorder"};
-  std::vector<bool> at_root_before;
-  for (const std::string& name : top_level) at_root_before.push_back(fs::exists("/" + name));
-
-  for (size_t length : {199u, 200u}) {
+// A current directory of any length the system allows is the installation directory, and named.
+TEST(OutputRun, InstallDirectoryOf199And300Bytes) {
+  for (size_t length : {199u, 300u}) {
     SCOPED_TRACE(length);
     TempDir dir;
     fs::path path = dir.path();
@@ -105,19 +95,11 @@ TEST(OutputRun, InstallDirectoryOf199And200Bytes) {
 
     RunResult run = RunProgram(path, StandardAnswers());
     EXPECT_EQ(0, run.status);
-    if (length == 199) {
-      EXPECT_TRUE(run.out.starts_with(AsPrinted("\nInstalling in - " + ShownPath(path) + "\n")))
-          << run.out;
-      EXPECT_EQ("", run.err);
-    } else {
-      EXPECT_FALSE(run.out.starts_with(AsPrinted("\nInstalling in"))) << run.out;
-      EXPECT_EQ(AsPrinted("_getcwd error: Numerical result out of range\n"), run.err);
-    }
+    EXPECT_TRUE(run.out.starts_with(AsPrinted("\nInstalling in - " + ShownPath(path) + "\n")))
+        << run.out;
+    EXPECT_EQ("", run.err);
     EXPECT_NE(std::string::npos, run.out.find(AsPrinted(kComplete + kCreatedFirst)));
     EXPECT_EQ(FullTree(), ListTree(path));
-    for (size_t i = 0; i < top_level.size(); ++i) {
-      EXPECT_EQ(at_root_before[i], fs::exists("/" + top_level[i])) << top_level[i];
-    }
   }
 }
 

@@ -40,7 +40,11 @@ std::vector<std::string> Listed(const std::string& text, const std::string& word
   const std::string mark = AsPrinted("\n  " + word + " ");
   for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
     const size_t start = text.find_first_not_of(' ', at + mark.size());
-    paths.push_back(text.substr(start, text.find_first_of("\r\n", start) - start));
+    std::string path = text.substr(start, text.find_first_of("\r\n", start) - start);
+    // Shown as the system shows paths (with "\\" on Windows), compared with "/".
+    EXPECT_EQ(path, ShownRelative(path)) << "a path not shown as the system shows paths";
+    for (char& c : path) c = c == '\\' ? '/' : c;
+    paths.push_back(path);
   }
   return paths;
 }

@@ -29,7 +29,8 @@ fs::path WriteTemp(const std::string& contents) {
   return name;
 }
 
-// The program and what runs it, from the build: words separated by '|'.
+}  // namespace
+
 std::vector<std::string> ProgramCommand() {
   std::vector<std::string> words;
   std::string command = ZARN_SETUP_COMMAND;
@@ -40,8 +41,6 @@ std::vector<std::string> ProgramCommand() {
   }
   return words;
 }
-
-}  // namespace
 
 bool ProgramIsWindows() { return ProgramCommand().back().ends_with(".exe"); }
 
@@ -165,7 +164,7 @@ RunResult RunProgram(const fs::path& cwd, const RunOptions& options) {
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM}) {
       signal(signal_number, SIG_DFL);
     }
-    alarm(30);  // A run that waits for input forever fails the test instead of hanging it.
+    alarm(options.time_limit_seconds);
     if (options.umask) umask(*options.umask);
     if (options.file_size_limit) {
       signal(SIGXFSZ, SIG_IGN);

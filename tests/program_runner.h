@@ -25,6 +25,9 @@ struct RunOptions {
   std::optional<rlim_t> memory_limit;     // RLIMIT_AS in bytes. POSIX only.
   std::optional<uid_t> user;              // Run as this user (needs root). POSIX only.
   std::optional<mode_t> umask;            // Run with this umask. POSIX only.
+  /// A run that lasts longer is ended (SIGALRM): one that waits for input forever fails the
+  /// test instead of hanging it. POSIX only.
+  unsigned time_limit_seconds = 30;
   /// Called on a thread of its own with the program's process id while it runs, to signal it.
   /// POSIX only.
   std::function<void(pid_t)> while_running;
@@ -37,6 +40,9 @@ struct RunResult {
   std::string err;
 };
 
+/// The command that runs the program under test: the program, or for the Windows one the command
+/// that runs it under Wine, then the .exe.
+std::vector<std::string> ProgramCommand();
 /// Whether the program under test is the Windows one.
 bool ProgramIsWindows();
 /// The program file under test (the .exe itself for the Windows program).

@@ -17,8 +17,11 @@ const std::filesystem::path kDatabase = "/usr/share/unicode/UnicodeData.txt";
 
 TEST(RefusedCodePoints, CommittedTableIsTheScriptsOutput) {
   const std::filesystem::path source = ZARN_SOURCE_DIR "/src/interview";
-  if (!std::filesystem::exists(kDatabase)) {
-    GTEST_SKIP() << kDatabase << " is missing (Debian package unicode-data)";
+  for (const std::filesystem::path& file :
+       {kDatabase, kDatabase.parent_path() / "DerivedCoreProperties.txt"}) {
+    if (!std::filesystem::exists(file)) {
+      GTEST_SKIP() << file << " is missing (Debian package unicode-data)";
+    }
   }
   const std::string committed = ReadFile(source / "refused_code_points.cpp");
   const std::string readme = ReadFile(kDatabase.parent_path() / "ReadMe.txt");

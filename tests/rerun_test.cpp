@@ -57,8 +57,8 @@ TEST(Rerun, KeepsATestServerUrlGivenOnce) {
                                      "changed it.\n")))
       << rerun.out;
   // Only the partner's placeholder is left to replace.
-  EXPECT_EQ(std::string::npos, rerun.out.find("--test-server-url")) << rerun.out;
-  EXPECT_NE(std::string::npos, rerun.out.find("--partner-url")) << rerun.out;
+  EXPECT_EQ(std::string::npos, rerun.out.find("test-server-url=URL")) << rerun.out;
+  EXPECT_NE(std::string::npos, rerun.out.find("partner-url=URL")) << rerun.out;
 }
 
 // The next steps of a rerun say what it changed that the operator must act on: a pairing file to

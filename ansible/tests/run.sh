@@ -194,6 +194,7 @@ cat >"$scratch/check.yml" <<'EOF'
         executable: "{{ zarn_executable | default(omit) }}"
         fail_on_findings: "{{ fail_on_findings | default(true) }}"
         ignore: "{{ ignore_kinds | default([]) }}"
+        warn_days: "{{ warn_days | default(omit) }}"
 EOF
 
 # play NAME PLAYBOOK [OPTIONS...]: runs it; its output goes to NAME.out, each host's result to
@@ -386,17 +387,23 @@ for host in host2 host3 host4 host5; do
 done
 expect_result host1 "'placeholder' not in [f['kind'] for f in r['findings']]" "no placeholder"
 expect_result host1 "r['findings'] and all(f['kind'] == 'certificate-missing' for f in r['findings'])" \
-  "only the certificate files missing"
+  "only the certificates the operator places missing"
+expect_result host1 "[n['kind'] for n in r['notes']] == ['pending'] * 4" "the agent's own files pending"
 show_on_failure
-# The certificate and key files host1 lacks, placed: it is ready, the others fail on findings.
+# The certificates host1 lacks, placed, valid for a year less an hour: it is ready, the others
+# fail on findings.
+command -v openssl >/dev/null || fail "the openssl command is not installed"
 for path in $(result host1 "' '.join(f['path'] for f in r['findings'])"); do
   mkdir -p "$(dirname "$scratch/hosts/host1/$path")"
-  touch "$scratch/hosts/host1/$path"
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout /dev/null -subj "/CN=$(basename "$path")" \
+    -days 365 -out "$scratch/hosts/host1/$path" 2>/dev/null || fail "openssl failed"
 done
 play ready "$scratch/check.yml"
 [ "$status" -ne 0 ] || fail "ready: ansible-playbook exited 0"
 expect_recap failed "host2 host3 host4 host5"
 expect_result host1 "r['status'] == 0 and r['findings'] == []" "ready to trade"
+expect_result host1 "sorted(c['role'] for c in r['certificates']) == ['partner', 'test-server']" \
+  "its certificates in the inventory"
 expect_result host2 "'finding' in r['msg'] and r['status'] == 3" "failed on its findings"
 show_on_failure
 
@@ -405,14 +412,14 @@ play ignored "$scratch/check.yml" -e '{"ignore_kinds": ["placeholder", "certific
 [ "$status" -eq 0 ] || fail "ignored: ansible-playbook exited $status"
 expect_recap failed ""
 for host in host2 host3 host4 host5; do
-  expect_result "$host" "r['status'] == 3 and r['counts']['placeholder'] == 3 and r['counts']['certificate-missing'] == 5 and sum(r['counts'].values()) == len(r['findings'])" \
+  expect_result "$host" "r['status'] == 3 and r['counts']['placeholder'] == 3 and r['counts']['certificate-missing'] == 1 and sum(r['counts'].values()) == len(r['findings'])" \
     "the findings returned and counted by kind"
 done
 play ignored-one "$scratch/check.yml" -e '{"ignore_kinds": ["placeholder"]}'
 [ "$status" -ne 0 ] || fail "ignored-one: ansible-playbook exited 0"
 expect_recap failed "host2 host3 host4 host5"
-expect_result host2 "r['msg'].startswith('5 findings in ') and 'placeholder' not in r['msg']" \
-  "failed on the certificate files alone"
+expect_result host2 "r['msg'].startswith('1 finding in ') and 'placeholder' not in r['msg']" \
+  "failed on the test server's certificate alone"
 show_on_failure
 
 step "the check module in diff mode shows a hand edit"
@@ -465,6 +472,13 @@ else
   echo "SKIPPED: owner, group and mode of a new directory: not root"
 fi
 
+step "the check module warns of certificates that expire within warn_days"
+play expiring "$scratch/check.yml" -e fail_on_findings=false -e warn_days=400
+[ "$status" -eq 0 ] || fail "expiring: ansible-playbook exited $status"
+expect_result host1 "[f['kind'] for f in r['findings']] == ['certificate-expiring'] * 2" \
+  "both certificates expiring"
+show_on_failure
+
 step "the example playbook, run locally"
 (cd "$collection/examples" &&
   ANSIBLE_CONFIG=$collection/examples/ansible.cfg ansible-playbook playbook.yml -c local -e "zarn_try=$scratch/example" \
@@ -478,6 +492,20 @@ done
 grep -q 'S=NO;' "$scratch/example/as2-oslo.acme.example/workorder/addkeys2.wo" ||
   fail "example: the quoted state code NO is not in Oslo's certificate subject"
 expect_output 'What stands between the site and trading'
+show_on_failure
+
+step "the example playbook of certificates that expire within 30 days"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout /dev/null -subj "/CN=TOVAKAS2TEST" -days 10 \
+  -out "$scratch/example/as2-oslo.acme.example/pki/TOVAKAS2TEST.cer" 2>/dev/null ||
+  fail "openssl failed"
+(cd "$collection/examples" &&
+  ANSIBLE_CONFIG=$collection/examples/ansible.cfg ansible-playbook expiring.yml -c local -e "zarn_try=$scratch/example" \
+    -e "zarn_executable=$scratch/bin/zarn-setup" >"$scratch/expiring.out" 2>&1)
+status=$?
+last=expiring
+[ "$status" -eq 0 ] || fail "expiring example: ansible-playbook exited $status"
+expect_output 'pki/TOVAKAS2TEST.cer (test-server, CN=TOVAKAS2TEST): expires'
+expect_output '"as2-oslo.acme.example"'
 show_on_failure
 
 step "every report the modules read is one its schema describes"

@@ -5,8 +5,10 @@
 #include <string_view>
 
 #include "console/line_input.h"
+#include "flow/certificate_audit.h"
 #include "flow/driver.h"
 #include "flow/unified_diff.h"
+#include "interview/answer_rules.h"
 #include "output/agent_config.h"
 #include "output/read_back.h"
 #include "output/render.h"
@@ -24,7 +26,6 @@ constexpr std::string_view kModified = "modified";
 constexpr std::string_view kMixed = "mixed";
 constexpr std::string_view kLeftover = "leftover";
 constexpr std::string_view kPlaceholder = "placeholder";
-constexpr std::string_view kCertificateMissing = "certificate-missing";
 constexpr std::string_view kWritable = "writable";
 
 // The directories this program stages files in, where an interrupted run leaves its temporary
@@ -34,7 +35,11 @@ const RelativePath kStagingDirs[] = {{}, {"workorder"}};
 class Findings {
  public:
   void Add(std::string path, std::string_view kind, const std::string& what) {
+    // The report keeps "/", the transcript shows the system's separator.
     std::string message = path + ": " + std::string(kind) + ": " + what;
+    for (size_t i = 0; i < path.size(); ++i) {
+      if (message[i] == '/') message[i] = Platform::kSeparator;
+    }
     findings_.push_back({std::move(path), std::string(kind), std::move(message)});
   }
   const std::vector<RunReport::Finding>& all() const { return findings_; }
@@ -42,20 +47,6 @@ class Findings {
  private:
   std::vector<RunReport::Finding> findings_;
 };
-
-// The certificate and key files that zarnagent.cfg names, below pki; the partner's certificate
-// file only once it is named.
-std::vector<std::string> NamedCertificateFiles(const InstallAnswers& answers) {
-  std::vector<std::string> files = {
-      answers.testCertName + ".cer",
-      answers.testCertName + ".prv",
-      std::string(TEST_SERVER_AS2_ID) + ".cer",
-      answers.partnerCertName + ".cer",
-      answers.partnerCertName + ".prv",
-  };
-  if (!answers.partnerCertificateFile.empty()) files.push_back(answers.partnerCertificateFile);
-  return files;
-}
 
 std::string Plural(size_t count) {
   return count == 0   ? "No findings"
@@ -73,7 +64,8 @@ struct Examination {
   RunReport report;
 };
 
-Examination Examine(Platform& platform, const std::string& here, bool diff, RunReport report) {
+Examination Examine(Platform& platform, const std::string& here, bool diff,
+                    const CertificateCheck& certificates, RunReport report) {
   Examination found;
   const ReadBack read_back = ReadBackInstall(platform);
   if (read_back.outcome == ReadBack::Outcome::kNoInstallation) {
@@ -156,14 +148,13 @@ Examination Examine(Platform& platform, const std::string& here, bool diff, RunR
                  std::string(kPartnerCertFilePlaceholder) +
                      " stands for Rar-Arar's certificate file (--partner-certificate-file)");
   }
-  for (const std::string& name : NamedCertificateFiles(answers)) {
-    const RelativePath path = {"pki", name};
-    // Only what is surely not there: pki may be a link to a directory elsewhere, which is not
-    // looked into.
-    if (platform.InspectInstallEntry(path).kind == EntryInfo::Kind::kMissing) {
-      findings.Add(EntryPath(path), kCertificateMissing, "named by zarnagent.cfg, not in pki");
-    }
+  CertificateAudit audit =
+      AuditCertificates(platform, answers, certificates.now, certificates.warn_days);
+  for (const CertificateFinding& finding : audit.findings) {
+    findings.Add(finding.path, finding.kind, finding.what);
   }
+  report.notes = std::move(audit.notes);
+  report.certificates = std::move(audit.certificates);
   for (size_t i = 0; i < set.entries.size(); ++i) {
     const InstallEntry& entry = set.entries[i];
     // Only what stands there as the run would take it.
@@ -182,26 +173,34 @@ Examination Examine(Platform& platform, const std::string& here, bool diff, RunR
 
 }  // namespace
 
-int CheckInstall(Console& console, Platform& platform, bool diff, RunReport* given_report) {
+int CheckInstall(Console& console, Platform& platform, bool diff, RunReport* given_report,
+                 const CertificateCheck& certificates) {
   RunReport unused;
   RunReport& report = given_report != nullptr ? *given_report : unused;
   std::string here;
-  if (platform.CurrentDir(&here, kMaxAnswerLength).ok()) {
+  if (platform.CurrentDir(&here, kMaxPathLength).ok()) {
     report.directory = here;
-    console.Print(std::string(kChecking) + here + "\n");
+    console.Print(std::string(kChecking) + ShownOnTerminal(here) + "\n");
   }
   if (std::optional<int> status = OpenInstallation(console, platform)) return *status;
   // Found whole before anything is printed: a commit of another run alongside means reading again.
   Examination found;
-  ReadSteadily(console, platform, [&] { found = Examine(platform, here, diff, report); });
+  if (!ReadSteadily(console, platform,
+                    [&] { found = Examine(platform, here, diff, certificates, report); },
+                    &report)) {
+    return kExitIncomplete;
+  }
   if (found.status) {
     report.problems = std::move(found.report.problems);
     console.PrintError(found.error);
     return *found.status;
   }
+  const bool may_mix = report.run_may_be_in_progress;
   report = std::move(found.report);
+  report.run_may_be_in_progress = may_mix;
   for (const RunReport::Finding& finding : report.findings) console.Print(finding.message + "\n");
   console.Print(found.diffs);
+  console.Print(CertificateInventoryText(report.certificates, report.notes));
   console.Print("\n" + Plural(report.findings.size()) + "\n");
   return report.findings.empty() ? kExitDone : kExitFindings;
 }

@@ -10,108 +10,150 @@
 #include "interview/answer_rules.h"
 #include "interview/receiving_url_rule.h"
 #include "platform/example_answers.h"
-#include "platform/help_alias.h"
-#include "platform/platform.h"
+#include "platform/usage_words.h"
 
-const std::string_view kUsageText =
-    "Usage: zarn-setup [OPTION]...\n"
-    "\n"
-    "Interviews the operator on the console and writes the configuration of the\n"
-    "Zarn Agent. Run it in the agent's installation directory, or name that\n"
-    "directory with --directory. Answers are read from standard input, one a line.\n"
-    "\n"
-    "It asks, in this order, and asks again until an answer fits:\n"
-    "  AS2 name        printable ASCII, no spaces and none of / \\ ; = < > : \" | ? *;\n"
-    "                  not . or .., not beginning with - or ., not a device name\n"
-    "                  (CON, NUL, COM1...) nor either partner's own AS2 name\n"
-    "  external, internal address\n"
-    "                  type 1 (IP address) or 2 (host name), the address, the port\n"
-    "  notification address\n"
-    "                  type 1 (IP address), 2 (http:// or https:// and a host\n"
-    "                  name) or 3 (e-mail address, name@host name)\n"
-    "  certificate names for the Tovak test server and for Rar-Arar\n"
-    "                  no spaces or slashes, not beginning with -, no .cer or .prv\n"
-    "  state code, city and organisation of the certificate to be created\n"
-    "                  no spaces, ; or =; the state code is cut to two characters\n"
-    "An IP address is four numbers from 0 to 255 joined by dots; a port is a number\n"
-    "from 1 to 65535; a host name has letters, digits, - and . only (no port: it is\n"
-    "asked next). No answer may be empty or hold a control character such as TAB or\n"
-    "ESC, < or >, or anything but UTF-8 text; a byte-order mark at the very start\n"
-    "of the input is dropped.\n"
-    "\n"
-    "It writes:\n"
-    "  zarnagent.cfg          the agent's configuration file\n"
-    "  SendToTovakServer.cfg  the pairing file for the Tovak test server's operators\n"
-    "  error/ log/ notice/ pki/ receipt/ inbox/ outbox/ workorder/\n"
-    "                         the agent's working directories, twelve with those\n"
-    "                         below inbox/ and outbox/\n"
-    "  workorder/*.wo         eleven work orders: five test sends, key creation and\n"
-    "                         export for each relationship, two outbox starts\n"
-    "A later run replaces the files and keeps the directories and their contents.\n"
-    "All files are replaced at once or, when any cannot be written, none; an edited\n"
-    "zarnagent.cfg is kept as zarnagent.cfg.bak (or .bak.1, .bak.2, ...: no backup\n"
-    "is overwritten). No symbolic link is followed where a file is written.\n"
-    "\n"
-    "Options:\n"
-    "  -C, --directory=DIR        install into DIR instead of the current directory;\n"
-    "                             DIR is made, with its parents, when missing\n"
-    "      --answers=FILE         ask nothing: take every answer from FILE (\"-\" for\n"
-    "                             standard input), one \"key = value\" a line:\n"
-    "                               as2-name, external-address, internal-address,\n"
-    "                               notification-address, test-server-certificate,\n"
-    "                               partner-certificate, state-code, city,\n"
-    "                               organization, and optionally test-server-url,\n"
-    "                               partner-url and partner-certificate-file\n"
-    "                             (see zarn-setup(1) and its example answer file)\n"
-    "      --test-server-url=URL  the Tovak test server's receiving URL\n"
-    "      --partner-url=URL      Rar-Arar's receiving URL (http:// or https://)\n"
-    "      --partner-certificate-file=NAME\n"
-    "                             the file name of Rar-Arar's certificate in pki,\n"
-    "                             extension included (rararar-2026.cer)\n"
-    "                             These three come from the option, else the\n"
-    "                             answer file, else the installation's files as\n"
-    "                             they are; else the files get placeholders.\n"
-    "      --save-answers=FILE    save the answers of the run in FILE as an answer\n"
-    "                             file, for --answers to replay the run\n"
-    "      --show-answers         print the installation's answers as an answer\n"
-    "                             file; nothing is written\n"
-    "  -n, --dry-run              do everything but write: make nothing, not even\n"
-    "                             DIR, and list what a run would create, replace\n"
-    "                             or leave unchanged (with --save-answers, only\n"
-    "                             the answers are saved)\n"
-    "      --check                audit the installation, asking nothing, changing\n"
-    "                             nothing: one line a finding (missing, modified,\n"
-    "                             mixed, leftover, placeholder, certificate-missing,\n"
-    "                             writable), then a summary line\n"
-    "      --diff                 with --dry-run or --check: a unified diff of each\n"
-    "                             file that would change or differs\n"
-    "      --json                 with --answers, --check or --show-answers: print\n"
-    "                             one JSON object instead of the transcript\n"
-    "  -h, --help                 print this text and exit\n"
-    "      --version              print the version and exit\n"
-    "\n"
-    "Exit status:\n"
-    "  0   configuration complete; --dry-run: nothing would change; --check: no\n"
-    "      finding\n"
-    "  1   input ended or could not be read before every answer was in; nothing\n"
-    "      was written\n"
-    "  2   nothing replaced: the directory cannot be written in or (--directory)\n"
-    "      made, or a file or directory could not be made (each failure is reported\n"
-    "      on standard error); or a file could not be put back after a failed\n"
-    "      rename, and the run says the installation is mixed and where each old\n"
-    "      file is kept; or --save-answers cannot write its file (nothing is\n"
-    "      replaced then)\n"
-    "  3   --dry-run: something would change; --check: one finding or more\n"
-    "  64  usage error: an unknown option or argument, a refused value, or options\n"
-    "      that do not go together (--json with the interview, --diff without\n"
-    "      --dry-run or --check, answers with --check or --show-answers)\n"
-    "  65  the answer file has faults (each reported as FILE:LINE: key: fault);\n"
-    "      nothing was written; --show-answers: a value of the installation cannot\n"
-    "      be read back, or its files disagree (each reported the same way);\n"
-    "      --check: zarnagent.cfg cannot be read back\n"
-    "  66  --show-answers, --check: the directory holds no zarnagent.cfg\n"
-    "\n"
-    "See zarn-setup(1) for every question and its answers.\n";
+namespace {
+
+// `path` with the separator of this system's paths, as the transcript shows them.
+std::string Shown(std::string_view path) {
+  std::string shown(path);
+  for (char& c : shown) c = c == '/' ? Platform::kSeparator : c;
+  return shown;
+}
+
+// The usage text, with this system's words (usage_words.h).
+std::string MakeUsageText() {
+  const UsageWords& words = kUsageWords;
+  return std::string() +
+         "Usage: zarn-setup [OPTION]...\n"
+         "\n"
+         "Interviews the operator on the console and writes the configuration of the\n"
+         "Zarn Agent. Run it in the agent's installation directory, or name that\n"
+         "directory with --directory. Answers are read from standard input, one a line.\n" +
+         std::string(words.console_keys) +
+         "\n"
+         "It asks, in this order, and asks again until an answer fits:\n"
+         "  AS2 name        printable ASCII, no spaces and none of / \\ ; = < > : \" | ? *;\n"
+         "                  not . or .., not beginning with - or ., not a device name\n"
+         "                  (CON, NUL, COM1...) nor either partner's own AS2 name\n"
+         "  external, internal address\n"
+         "                  type 1 (IP address) or 2 (host name), the address, the port\n"
+         "  notification address\n"
+         "                  type 1 (IP address), 2 (http:// or https:// and a host\n"
+         "                  name) or 3 (e-mail address, name@host name)\n"
+         "  certificate names for the Tovak test server and for Rar-Arar\n"
+         "                  no spaces or slashes, not beginning with -, no .cer or .prv\n"
+         "  state code, city and organisation of the certificate to be created\n"
+         "                  no spaces, ; or =; the state code is cut to two characters\n"
+         "An IP address is four numbers from 0 to 255 joined by dots; a port is a number\n"
+         "from 1 to 65535; a host name has letters, digits, - and . only (no port: it is\n"
+         "asked next). No answer may be empty or hold a control character such as TAB or\n"
+         "ESC, < or >, or anything but UTF-8 text; a byte-order mark at the very start\n"
+         "of the input is dropped.\n"
+         "\n"
+         "It writes:\n"
+         "  zarnagent.cfg          the agent's configuration file\n"
+         "  SendToTovakServer.cfg  the pairing file for the Tovak test server's operators\n"
+         "  " +
+         Shown("error/ log/ notice/ pki/ receipt/ inbox/ outbox/ workorder/") +
+         "\n"
+         "                         the agent's working directories, twelve with those\n"
+         "                         below " +
+         Shown("inbox/") + " and " + Shown("outbox/") +
+         "\n"
+         "  " +
+         Shown("workorder/*.wo") +
+         "         eleven work orders: five test sends, key creation and\n"
+         "                         export for each relationship, two outbox starts\n"
+         "A later run replaces the files and keeps the directories and their contents.\n"
+         "All files are replaced at once or, when any cannot be written, none; a file you\n"
+         "edited is kept as NAME.bak (or .bak.1, .bak.2, ...: no backup is overwritten).\n"
+         "No symbolic link is followed where a file is written.\n"
+         "\n"
+         "Options:\n"
+         "  -C, --directory=DIR        install into DIR instead of the current directory;\n"
+         "                             DIR is made, with its parents, when missing\n"
+         "      --answers=FILE         ask nothing: take every answer from FILE (\"-\" for\n"
+         "                             standard input), one \"key = value\" a line:\n"
+         "                               as2-name, external-address, internal-address,\n"
+         "                               notification-address, test-server-certificate,\n"
+         "                               partner-certificate, state-code, city,\n"
+         "                               organization, and optionally test-server-url,\n"
+         "                               partner-url and partner-certificate-file\n"
+         "                             (see " +
+         std::string(words.manual) + " and its example answer file)\n"
+         "      --set KEY=VALUE        ask nothing: change the answer KEY (an answer-file\n"
+         "                             key) of the installation; the others are read\n"
+         "                             back from it; may be given again, and goes with\n"
+         "                             --answers, whose answers it overrides\n"
+         "      --test-server-url=URL  the Tovak test server's receiving URL\n"
+         "      --partner-url=URL      Rar-Arar's receiving URL (http:// or https://)\n"
+         "      --partner-certificate-file=NAME\n"
+         "                             the file name of Rar-Arar's certificate in pki,\n"
+         "                             extension included (rararar-2026.cer)\n"
+         "                             These three come from the option (or --set),\n"
+         "                             else the answer file, else the installation's\n"
+         "                             files as they are; else the files get\n"
+         "                             placeholders. An empty value (--partner-url=,\n"
+         "                             partner-url = ) takes one back to its placeholder.\n"
+         "      --save-answers=FILE    save the answers of the run in FILE as an answer\n"
+         "                             file, for --answers to replay the run\n"
+         "      --show-answers         print the installation's answers as an answer\n"
+         "                             file; nothing is written\n"
+         "  -n, --dry-run              do everything but write: make nothing, not even\n"
+         "                             DIR, and list what a run would create, replace\n"
+         "                             or leave unchanged (with --save-answers, only\n"
+         "                             the answers are saved)\n"
+         "      --check                audit the installation, asking nothing, changing\n"
+         "                             nothing: one line a finding (missing, modified,\n"
+         "                             mixed, leftover, placeholder, certificate-missing,\n"
+         "                             writable; certificate-unreadable,\n"
+         "                             certificate-expired, certificate-not-yet-valid,\n"
+         "                             certificate-expiring, certificate-subject,\n"
+         "                             weak-key, key-mismatch, key-exposed), the\n"
+         "                             certificates in pki (role, subject, expiry,\n"
+         "                             days left), what the agent has yet to make,\n"
+         "                             then a summary line\n"
+         "      --warn-days=N          with --check: a certificate that expires within\n"
+         "                             N days (0 to 3650; 30 by default) is a finding\n"
+         "      --diff                 with --dry-run or --check: a unified diff of each\n"
+         "                             file that would change or differs\n"
+         "      --json                 with --answers, --set, --check or --show-answers:\n"
+         "                             print one JSON object instead of the transcript\n" +
+         std::string(words.help_options) +
+         "print this text and exit\n"
+         "      --version              print the version and exit\n"
+         "\n"
+         "Exit status:\n"
+         "  0   configuration complete; --dry-run: nothing would change; --check: no\n"
+         "      finding\n"
+         "  1   input ended or could not be read before every answer was in; nothing\n"
+         "      was written\n"
+         "  2   nothing replaced: the directory cannot be written in or (--directory)\n"
+         "      made, or a file or directory could not be made (each failure is reported\n"
+         "      on standard error); or a file could not be put back after a failed\n"
+         "      rename, and the run says the installation is mixed and where each old\n"
+         "      file is kept; or --save-answers cannot write its file (nothing is\n"
+         "      replaced then)\n"
+         "  3   --dry-run: something would change; --check: one finding or more\n"
+         "  64  usage error: an unknown option or argument, a refused value, or options\n"
+         "      that do not go together (--json with the interview, --diff without\n"
+         "      --dry-run or --check, answers with --check or --show-answers)\n"
+         "  65  the answer file has faults (each reported as FILE:LINE: key: fault);\n"
+         "      nothing was written; --show-answers: a value of the installation cannot\n"
+         "      be read back, or its files disagree (each reported the same way);\n"
+         "      --check: zarnagent.cfg cannot be read back\n"
+         "  66  --show-answers, --check: the directory holds no zarnagent.cfg\n"
+         "\n" +
+         std::string(words.closing);
+}
+
+}  // namespace
+
+const std::string& UsageText() {
+  static const std::string text = MakeUsageText();
+  return text;
+}
 
 namespace {
 
@@ -133,6 +175,8 @@ enum LongOnly : int {
   kDiff,
   kJson,
   kCheck,
+  kWarnDays,
+  kSet,
 };
 constexpr int kDirectory = 'C';
 constexpr int kDryRun = 'n';
@@ -150,13 +194,15 @@ constexpr option kOptions[] = {
     {"diff", no_argument, nullptr, kDiff},
     {"json", no_argument, nullptr, kJson},
     {"check", no_argument, nullptr, kCheck},
+    {"warn-days", required_argument, nullptr, kWarnDays},
+    {"set", required_argument, nullptr, kSet},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 // The leading "-" returns each operand in its place, as the value of kOperand, so that this
-// system's word for help (kHelpAlias) is taken where it stands and none after "--". The ":"
-// makes a missing value its own return, and keeps getopt_long quiet: the messages are this
+// system's word for help (kUsageWords.help_alias) is taken where it stands and none after "--". The
+// ":" makes a missing value its own return, and keeps getopt_long quiet: the messages are this
 // program's, on its console.
 constexpr const char* kShortOptions = "-:C:hn";
 constexpr int kOperand = 1;
@@ -195,14 +241,24 @@ std::string UnknownArgument(std::string_view arg) {
 
 // Why `value` cannot be the value of the option `value_of`, or nothing.
 std::optional<std::string> RefuseValue(int value_of, const std::string& value) {
-  if (value.empty()) return "The value is empty";
-  // Held to the length of an answer, as in an answer file, so that --save-answers can keep them.
   const bool url = value_of == kTestServerUrl || value_of == kPartnerUrl;
+  // An empty URL or file name takes the answer back to its placeholder.
+  if (value.empty() && (url || value_of == kPartnerCertificateFile)) return std::nullopt;
+  if (value.empty()) return "The value is empty";
+  // KEY=VALUE, the value held to its rule once the key is known, as in an answer file.
+  if (value_of == kSet && value.find('=') == std::string::npos) return "Not KEY=VALUE";
+  // Held to the length of an answer, as in an answer file, so that --save-answers can keep them.
   if ((url || value_of == kPartnerCertificateFile) && value.size() > kMaxAnswerLength) {
     return "Longer than 199 characters";
   }
   if (url) return RefuseReceivingUrl(value);
   if (value_of == kPartnerCertificateFile) return RefusePartnerCertFile(value);
+  if (value_of == kWarnDays) {
+    const bool digits = value.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || value.size() > 4 || std::stoi(value) > kMaxWarnDays) {
+      return "Not a number of days from 0 to " + std::to_string(kMaxWarnDays);
+    }
+  }
   return std::nullopt;
 }
 
@@ -298,6 +354,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   bool help_first = false;
   bool show_answers = false;
   bool check = false;
+  bool warn_days = false;
   opterr = 0;
   optind = 0;  // Starts the scan afresh, whatever an earlier parse left.
   for (;;) {
@@ -316,7 +373,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
         if (TakesNoValue(optopt)) return fail(UnknownArgument(argv[optind - 1]));
         return fail(TryHelp("option '" + LongName(optopt) + "' needs a value"));
       case kOperand:
-        if (kHelpAlias.empty() || optarg != kHelpAlias) return fail(UnknownArgument(optarg));
+        if (kUsageWords.help_alias.empty() || optarg != kUsageWords.help_alias)
+          return fail(UnknownArgument(optarg));
         [[fallthrough]];
       case kShortHelp:
       case kHelp:
@@ -369,6 +427,13 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
           case kSaveAnswers:
             result.saveAnswers = value;
             break;
+          case kSet:
+            result.sets.push_back(value);
+            break;
+          case kWarnDays:
+            result.warnDays = std::stoi(value);
+            warn_days = true;
+            break;
         }
       }
     }
@@ -376,7 +441,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   if (optind < argc) return fail(UnknownArgument(argv[optind]));
   // --show-answers writes nothing: what would be written has no place beside it.
   if (show_answers && (result.answersFile || result.saveAnswers || result.testServerUrl ||
-                       result.partnerUrl || result.partnerCertificateFile || result.dryRun)) {
+                       result.partnerUrl || result.partnerCertificateFile || result.dryRun ||
+                       !result.sets.empty())) {
     return fail(TryHelp("--show-answers takes no other option but --directory and --json"));
   }
   if (help || version) {
@@ -386,7 +452,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   if (check) {
     // It reads the installation as it is.
     if (result.answersFile || result.saveAnswers || result.dryRun || result.testServerUrl ||
-        result.partnerUrl || result.partnerCertificateFile || show_answers) {
+        result.partnerUrl || result.partnerCertificateFile || show_answers ||
+        !result.sets.empty()) {
       return fail(TryHelp("--check takes no answers and changes nothing"));
     }
     result.action = CommandLine::Action::kCheck;
@@ -396,10 +463,11 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   if (result.diff && !result.dryRun && !check) {
     return fail(TryHelp("--diff needs --dry-run or --check"));
   }
+  if (warn_days && !check) return fail(TryHelp("--warn-days needs --check"));
   // A report for programs has no room for a dialogue with a person.
-  if (result.json && !result.answersFile && !check && !show_answers) {
+  if (result.json && !result.answersFile && result.sets.empty() && !check && !show_answers) {
     return fail(
-        TryHelp("--json needs --answers, --check or --show-answers: the interview is a "
+        TryHelp("--json needs --answers, --set, --check or --show-answers: the interview is a "
                 "dialogue"));
   }
   if (result.dryRun) result.applyCommand = CommandWithoutDryRun(args);
@@ -413,7 +481,7 @@ std::optional<int> AnswerWithoutInstalling(Console& console, const CommandLine& 
     case CommandLine::Action::kCheck:
       return std::nullopt;
     case CommandLine::Action::kHelp:
-      console.Print(kUsageText);
+      console.Print(UsageText());
       if (std::optional<std::string> example = InstalledExampleAnswers()) {
         console.Print(std::string(kExampleAnswers) + *example + "\n");
       }

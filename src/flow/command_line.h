@@ -4,11 +4,18 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 
-/// What `--help` prints. The manual page says the same at more length; keep the two in step.
-extern const std::string_view kUsageText;
+/// What `--help` prints, in this system's words. The manual page says the same at more length;
+/// keep the two in step.
+const std::string& UsageText();
+
+/// How many days ahead --check warns of a certificate's expiry, unless --warn-days says.
+inline constexpr int kDefaultWarnDays = 30;
+/// The most --warn-days takes: ten years.
+inline constexpr int kMaxWarnDays = 3650;
 
 /// What the command line asks for, parsed but not acted on.
 struct CommandLine {
@@ -28,6 +35,9 @@ struct CommandLine {
   std::optional<std::string> partnerUrl;              // --partner-url, checked.
   std::optional<std::string> partnerCertificateFile;  // --partner-certificate-file, checked.
   std::optional<std::string> saveAnswers;             // --save-answers: where to.
+  /// --set KEY=VALUE, each as given, in order: changes those answers of the installation, the
+  /// others read back from it, nothing asked. Its values are held to their rules later.
+  std::vector<std::string> sets;
   bool dryRun = false;                                // --dry-run, -n: plan, change nothing.
   std::string applyCommand;  // With dryRun: CommandWithoutDryRun of the arguments.
   bool diff = false;  // --diff: with --dry-run or --check, show the changes.
@@ -38,6 +48,8 @@ struct CommandLine {
     std::string what;
   };
   std::optional<Refused> refusedAnswer;
+  /// --warn-days: with --check, a certificate that expires within this many days is a finding.
+  int warnDays = kDefaultWarnDays;
   /// --json: standard output is one JSON object. Also set for a usage error when the arguments
   /// ask for it, so that the error is reported in that form too.
   bool json = false;

@@ -24,6 +24,8 @@ std::string Shown(const std::vector<std::string_view>& args) {
 }
 
 TEST(ParseCommandLine, ReadsOptionsAsGnuToolsDo) {
+  static const std::string k199Url = "http://t.example/" + std::string(182, 'p');
+  static const std::string k199File = std::string(195, 'r') + ".cer";
   static const struct {
     std::vector<std::string_view> args;
     Action action;
@@ -56,6 +58,9 @@ TEST(ParseCommandLine, ReadsOptionsAsGnuToolsDo) {
        "https://tovak.example/as2",
        "http://10.1.1.1:80/"},
       {{"--help", "-C", "x"}, Action::kHelp, "x", {}, {}, {}},
+      // 199 bytes, as much as a field holds.
+      {{"--test-server-url", k199Url, "--partner-url", k199Url},
+       Action::kRun, {}, {}, k199Url, k199Url},
   };
   for (const auto& row : kRows) {
     const CommandLine parsed = ParseCommandLine(row.args);
@@ -66,6 +71,8 @@ TEST(ParseCommandLine, ReadsOptionsAsGnuToolsDo) {
     EXPECT_EQ(row.test_server_url, parsed.testServerUrl) << Shown(row.args);
     EXPECT_EQ(row.partner_url, parsed.partnerUrl) << Shown(row.args);
   }
+  const std::vector<std::string_view> longest_file = {"--partner-certificate-file", k199File};
+  EXPECT_EQ(k199File, ParseCommandLine(longest_file).partnerCertificateFile);
 }
 
 TEST(ParseCommandLine, ReadsTheOptionsOfReadingBackAndSaving) {
@@ -85,6 +92,8 @@ TEST(ParseCommandLine, ReadsTheOptionsOfReadingBackAndSaving) {
 // A fault anywhere makes the whole line a usage error, --help next to it included.
 TEST(ParseCommandLine, RefusesFaultsWithOneLine) {
   static const std::string kLongUrl = "http://rar.example/" + std::string(181, 'p');
+  static const std::string k200Url = "http://t.example/" + std::string(183, 'p');
+  static const std::string k200File = std::string(196, 'r') + ".cer";
   static const struct {
     std::vector<std::string_view> args;
     std::string error;
@@ -120,6 +129,15 @@ TEST(ParseCommandLine, RefusesFaultsWithOneLine) {
        TryHelp("--show-answers takes no other option but --directory and --json")},
       {{"--partner-certificate-file", "r.cer", "--show-answers"},
        TryHelp("--show-answers takes no other option but --directory and --json")},
+      // Looking changes nothing already: a dry run of it is a fault, not a no-op.
+      {{"--show-answers", "--dry-run"},
+       TryHelp("--show-answers takes no other option but --directory and --json")},
+      {{"--check", "-n"}, TryHelp("--check takes no answers and changes nothing")},
+      // 200 bytes: one more than a field holds.
+      {{"--test-server-url", k200Url}, TryHelp("--test-server-url: Longer than 199 characters")},
+      {{"--partner-url", k200Url}, TryHelp("--partner-url: Longer than 199 characters")},
+      {{"--partner-certificate-file", k200File},
+       TryHelp("--partner-certificate-file: Longer than 199 characters")},
   };
   for (const auto& row : kRows) {
     const CommandLine parsed = ParseCommandLine(row.args);
@@ -148,7 +166,7 @@ TEST(ParseCommandLine, PlanAndReportSwitches) {
        true,
        false,
        true,
-       TryHelp("--json needs --answers, --check or --show-answers: the interview is a dialogue")},
+       TryHelp("--json needs --answers, --set, --check or --show-answers: the interview is a dialogue")},
       {{"--jso", "--x"}, false, false, true, Unknown("--x")},
       {{"--x", "--json"}, false, false, true, Unknown("--x")},
       {{"--x", "--", "--json"}, false, false, false, Unknown("--x")},
@@ -190,7 +208,7 @@ TEST(AnswerWithoutInstalling, PrintsWithoutReading) {
     std::string errors;
   } kRows[] = {
       {{"-C", "x"}, std::nullopt, "", ""},
-      {{"--help"}, 0, std::string(kUsageText), ""},
+      {{"--help"}, 0, UsageText(), ""},
       {{"--version"}, 0, "zarn-setup " ZARN_SETUP_VERSION "\n", ""},
       {{"--x"}, 64, "", Unknown("--x")},
   };
@@ -205,12 +223,13 @@ TEST(AnswerWithoutInstalling, PrintsWithoutReading) {
 }
 
 TEST(AnswerWithoutInstalling, UsageTextFitsATerminal) {
+  const std::string& text = UsageText();
   size_t start = 0;
-  for (size_t end = kUsageText.find('\n'); end != std::string_view::npos;
-       start = end + 1, end = kUsageText.find('\n', start)) {
-    EXPECT_LE(end - start, 79u) << kUsageText.substr(start, end - start);
+  for (size_t end = text.find('\n'); end != std::string_view::npos;
+       start = end + 1, end = text.find('\n', start)) {
+    EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
   }
-  EXPECT_EQ(kUsageText.size(), start) << "the text ends with a line feed";
+  EXPECT_EQ(text.size(), start) << "the text ends with a line feed";
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "flow/next_steps.h"
 #include "flow/unified_diff.h"
 #include "interview/address_questions.h"
+#include "interview/answer_file.h"
+#include "interview/answer_rules.h"
 #include "interview/as2_name_question.h"
 #include "interview/certificate_questions.h"
 #include "interview/notify_address_question.h"
@@ -15,7 +17,6 @@
 #include "output/render.h"
 #include "output/template_text.h"
 #include "output/test_server_config.h"
-#include "platform/write_file.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ void Interview(Console& console, InstallAnswers& answers) {
   AskCertSubject(console, answers.stateCode, answers.city, answers.organization);
 }
 
+constexpr std::string_view kAnswersTaken = "\nAnswers, as an answer file gives them:\n";
 constexpr std::string_view kDryRun = "\n\n **** Dry Run: nothing written **** \n\n";
 constexpr std::string_view kEntriesHeading = "Files and directories:\n";
 constexpr std::string_view kNothingChanged = "Files and directories: nothing changed\n";
@@ -100,15 +102,14 @@ std::string Summary(const InstallSet& set, const std::vector<EntryAction>& actio
     ++counts[actions[i] == EntryAction::kCreate ? 0 : actions[i] == EntryAction::kReplace ? 1 : 2];
     const std::string_view word = words.For(actions[i]);
     text += "  " + std::string(word) + std::string(words.width - word.size(), ' ') +
-            EntryPath(set.entries[i].path);
-    if (set.entries[i].kind == InstallEntry::Kind::kDirectory) text += '/';
+            Platform::DisplayPath(set.entries[i].path);
+    if (set.entries[i].kind == InstallEntry::Kind::kDirectory) text += Platform::kSeparator;
     text += '\n';
   }
   if (!AnyChange(actions)) text = nothing;
   for (size_t i = 0; i < 3; ++i) text += std::string(words.totals[i]) + std::to_string(counts[i]);
   return text + std::string(words.totals[3]);
 }
-
 
 // The answer-file keys of the values a rerun keeps from the installation unless given anew.
 constexpr std::string_view kKeptKeys[] = {"test-server-url", "partner-url",
@@ -122,8 +123,54 @@ struct Rendering {
   InstallSet set;
   // One a line, for standard error: each kept value that could not be read back.
   std::string warnings;
-  std::vector<RunReport::Problem> problems;  // The same, for the report.
+  // One a line, for standard error: why the answers are not whole (--set without an
+  // installation to read the others back from); the run ends with kExitDataError.
+  std::string refusal;
+  std::vector<RunReport::Problem> problems;  // The warnings, or the refusal, for the report.
 };
+
+bool IsSet(std::string_view key, const RunSettings& settings) {
+  return std::find(settings.setKeys.begin(), settings.setKeys.end(), key) !=
+         settings.setKeys.end();
+}
+
+// The answers of a --set run: the installation's, read back, with those set in their place.
+// Says why not, in `refusal` and as `problems`, when a required one is neither set nor read back.
+InstallAnswers FromInstallation(const ReadBack& current, const InstallAnswers& set,
+                                const RunSettings& settings, std::string* refusal,
+                                std::vector<RunReport::Problem>* problems) {
+  const bool installed = current.outcome != ReadBack::Outcome::kNoInstallation;
+  for (std::string_view key : kAnswerKeys) {
+    if (IsOptionalKey(key) || IsSet(key, settings)) continue;
+    if (!installed) {
+      constexpr std::string_view kMissing =
+          "Missing: there is no installation here to read it back from; give it with --set or "
+          "--answers";
+      *refusal += "zarn-setup: --set: " + std::string(key) + ": " + std::string(kMissing) + "\n";
+      problems->push_back({std::nullopt, std::nullopt, std::string(key), std::string(kMissing)});
+      continue;
+    }
+    for (const ReadBackProblem& problem : current.problems) {
+      if (problem.kind != ReadBackProblem::Kind::kValue || problem.key != key) continue;
+      std::string line = FormatReadBackProblem(problem);
+      line.pop_back();
+      *refusal += "zarn-setup: " + line + "; give it with --set\n";
+      problems->push_back(ReportProblem(problem));
+      break;
+    }
+  }
+  InstallAnswers answers = current.answers;
+  answers.installDir = set.installDir;
+  for (const std::string& key : settings.setKeys) CopyAnswer(key, set, answers);
+  // Each relationship needs its own certificate, whichever of the two names was set.
+  if (refusal->empty()) {
+    if (auto same = RefusePartnerCertName(answers.testCertName, answers.partnerCertName)) {
+      *refusal += "zarn-setup: --set: partner-certificate: " + *same + "\n";
+      problems->push_back({std::nullopt, std::nullopt, "partner-certificate", *same});
+    }
+  }
+  return answers;
+}
 
 bool Given(std::string_view key, const RunSettings& settings) {
   return (key == "test-server-url" && settings.testServerUrlGiven) ||
@@ -140,6 +187,10 @@ Rendering Render(Platform& platform, InstallAnswers answers, const RunSettings& 
   if (!settings.missingDir) rendering.current = ReadBackInstall(platform);
   const ReadBack& current = rendering.current;
   const bool installed = current.outcome != ReadBack::Outcome::kNoInstallation;
+  if (settings.fromInstallation) {
+    answers = FromInstallation(current, answers, settings, &rendering.refusal, &rendering.problems);
+    if (!rendering.refusal.empty()) return rendering;
+  }
   if (installed) {
     if (!settings.testServerUrlGiven) answers.testServerUrl = current.answers.testServerUrl;
     if (!settings.partnerUrlGiven) answers.partnerUrl = current.answers.partnerUrl;
@@ -170,14 +221,28 @@ Rendering Render(Platform& platform, InstallAnswers answers, const RunSettings& 
   return rendering;
 }
 
-// Saves the answers for --save-answers; false, said, when they cannot be.
-bool SaveAnswers(Console& console, const RunSettings& settings, const InstallAnswers& answers) {
+// Saves the answers for --save-answers where Run found their place; false, said, when they
+// cannot be saved.
+bool SaveAnswers(Console& console, Platform& platform, const RunSettings& settings,
+                 const InstallAnswers& answers) {
   if (!settings.saveAnswers) return true;
-  if (Status saved = ReplaceWholeFile(*settings.saveAnswers, AnswerFileText(answers));
-      !saved.ok()) {
-    console.PrintError("zarn-setup: the answers were not saved: " + saved.ToString() +
-                       "; nothing was written\n");
+  const std::vector<Status> failures = platform.SaveFile(AnswerFileText(answers));
+  if (!failures.empty()) {
+    std::string said =
+        "zarn-setup: the answers were not saved: " + ShownOnTerminal(failures.front().ToString()) +
+        "; nothing was written\n";
+    for (size_t i = 1; i < failures.size(); ++i) {
+      said += "zarn-setup: " + ShownOnTerminal(failures[i].ToString()) + "\n";
+    }
+    console.PrintError(said);
     return false;
+  }
+  const std::string saved = "\nAnswers saved to " + ShownOnTerminal(*settings.saveAnswers) + "\n";
+  // A report on standard output holds nothing else.
+  if (settings.json) {
+    console.PrintError(saved);
+  } else {
+    console.Print(saved);
   }
   return true;
 }
@@ -204,12 +269,18 @@ int Commit(Console& console, Platform& platform, const InstallAnswers& given,
   CommitResult result = platform.Commit(
       [&]() -> std::optional<InstallSet> {
         rendering = Render(platform, given, settings);
+        if (!rendering.refusal.empty()) return std::nullopt;
         report.answers = ReportAnswers(rendering.answers);
-        saved = SaveAnswers(console, settings, rendering.answers);
+        saved = SaveAnswers(console, platform, settings, rendering.answers);
         if (!saved) return std::nullopt;
         return rendering.set;
       },
       [&console] { console.PrintError(kWaiting); });
+  if (!rendering.refusal.empty()) {
+    console.PrintError(rendering.refusal);
+    report.problems = rendering.problems;
+    return kExitDataError;
+  }
   if (!saved) return kExitIncomplete;
   // What stands for a kept value that could not be read back, said where it was written.
   report.changed = AnyChange(result.actions);
@@ -241,6 +312,9 @@ int Commit(Console& console, Platform& platform, const InstallAnswers& given,
   }
   console.Print(kComplete);
   console.Print(Summary(set, result.actions, kDone, kNothingChanged));
+  // What a run took without showing it as it went: the interview's answers as stored (a state
+  // code cut to two characters), or those read back around the ones set.
+  if (settings.listAnswers) console.Print(std::string(kAnswersTaken) + AnswerFileText(answers));
   console.Print("\n");
   RerunFacts facts;
   for (size_t i = 0; i < set.entries.size() && i < result.actions.size(); ++i) {
@@ -253,7 +327,8 @@ int Commit(Console& console, Platform& platform, const InstallAnswers& given,
       current.answers.as2Name != answers.as2Name) {
     facts.oldAs2Name = current.answers.as2Name;
   }
-  console.Print(NextSteps(answers, facts));
+  // The installation's path may hold what would act on the terminal.
+  console.Print(ShownOnTerminal(NextSteps(answers, facts), "\n"));
   report.next_steps = NextStepList(answers, facts);
   return kExitDone;
 }
@@ -280,13 +355,23 @@ int DryRun(Console& console, Platform& platform, const InstallAnswers& given,
     rendering = Render(platform, given, settings);
     decision = DecideNew(rendering.set);
   } else {
-    ReadSteadily(console, platform, [&] {
-      rendering = Render(platform, given, settings);
-      decision = platform.Decide(rendering.set);
-    });
+    if (!ReadSteadily(
+            console, platform,
+            [&] {
+              rendering = Render(platform, given, settings);
+              if (rendering.refusal.empty()) decision = platform.Decide(rendering.set);
+            },
+            &report)) {
+      return kExitIncomplete;
+    }
+  }
+  if (!rendering.refusal.empty()) {
+    console.PrintError(rendering.refusal);
+    report.problems = rendering.problems;
+    return kExitDataError;
   }
   report.answers = ReportAnswers(rendering.answers);
-  if (!SaveAnswers(console, settings, rendering.answers)) return kExitIncomplete;
+  if (!SaveAnswers(console, platform, settings, rendering.answers)) return kExitIncomplete;
   if (decision.failures.empty()) {
     console.PrintError(rendering.warnings);
     report.problems = rendering.problems;
@@ -331,14 +416,14 @@ int DryRun(Console& console, Platform& platform, const InstallAnswers& given,
 }  // namespace
 
 void GetInstallDir(Console& console, Platform& platform, std::string& installDir) {
-  Status status = platform.CurrentDir(&installDir, kMaxAnswerLength);
+  Status status = platform.CurrentDir(&installDir, kMaxPathLength);
   if (!status.ok()) {
     installDir.clear();
     console.PrintError(status.ToString() + "\n");
     return;
   }
   console.Print(kInstallingIn);
-  console.Print(installDir);
+  console.Print(ShownOnTerminal(installDir));
   console.Print("\n");
 }
 
@@ -353,7 +438,7 @@ int Run(Console& console, Platform& platform, InstallAnswers answers, const std:
     // Not made, so not entered: the directory it would be.
     answers.installDir = *settings.missingDir;
     console.Print(kInstallingIn);
-    console.Print(answers.installDir);
+    console.Print(ShownOnTerminal(answers.installDir));
     console.Print("\n");
   } else {
     GetInstallDir(console, platform, answers.installDir);
@@ -369,35 +454,31 @@ int Run(Console& console, Platform& platform, InstallAnswers answers, const std:
     }
   }
   if (settings.saveAnswers) {
-    if (Status may = CheckMayWriteBeside(*settings.saveAnswers); !may.ok()) {
-      console.PrintError("zarn-setup: " + may.ToString() + "\n");
+    if (Status opened = platform.OpenSaveFile(*settings.saveAnswers); !opened.ok()) {
+      console.PrintError("zarn-setup: " + ShownOnTerminal(opened.ToString()) + "\n");
       return kExitIncomplete;
     }
     // Saved as a file of the set, the answers would be replaced by the run, or in a dry run
     // take the place of the installation's file; saved where a directory of the set is to be
-    // made, they would stand in its way.
-    const InstallSet set = settings.missingDir ? InstallSet() : RenderInstall(answers);
+    // made, they would stand in its way. The commit removes its lock file when it is done, and
+    // whatever was saved there with it.
+    InstallSet set = settings.missingDir ? InstallSet() : RenderInstall(answers);
+    if (!settings.missingDir) set.AddFile({kLockFileName}, "");
     for (const InstallEntry& entry : set.entries) {
-      if (!NamesSameFile(*settings.saveAnswers, Platform::DisplayPath(entry.path))) continue;
+      if (!platform.SaveFileIs(entry.path)) continue;
       const std::string_view why =
           entry.kind == InstallEntry::Kind::kFile ? kInstallationFile : kInstallationDirectory;
       console.PrintError(
           "zarn-setup: " +
-          Status::WithReason("cannot write '" + *settings.saveAnswers + "'", std::string(why))
-              .ToString() +
+          ShownOnTerminal(
+              Status::WithReason("cannot write '" + *settings.saveAnswers + "'", std::string(why))
+                  .ToString()) +
           "\n");
       return kExitIncomplete;
     }
-    // The commit removes its lock file when it is done, and whatever was saved there with it.
-    if (!settings.missingDir && NamesSameFile(*settings.saveAnswers, kLockFileName)) {
-      console.PrintError("zarn-setup: " +
-                         Status::WithReason("cannot write '" + *settings.saveAnswers + "'",
-                                            std::string(kInstallationFile))
-                             .ToString() +
-                         "\n");
-      return kExitIncomplete;
-    }
   }
+  RunSettings run_settings = settings;
+  run_settings.listAnswers = taken == nullptr || settings.fromInstallation;
   if (taken != nullptr) {
     console.Print(*taken);
   } else {
@@ -414,8 +495,8 @@ int Run(Console& console, Platform& platform, InstallAnswers answers, const std:
   }
   // The installation is read back, and every file judged, only now: by the commit under its
   // lock, by a dry run as the commit would.
-  if (settings.dryRun) return DryRun(console, platform, answers, settings, report);
-  return Commit(console, platform, answers, settings, report);
+  if (settings.dryRun) return DryRun(console, platform, answers, run_settings, report);
+  return Commit(console, platform, answers, run_settings, report);
 }
 
 }  // namespace
@@ -430,7 +511,8 @@ int RunSetupAnswered(Console& console, Platform& platform, InstallAnswers answer
   return Run(console, platform, std::move(answers), &taken, settings, report);
 }
 
-void ReadSteadily(Console& console, Platform& platform, const std::function<void()>& read) {
+bool ReadSteadily(Console& console, Platform& platform, const std::function<void()>& read,
+                  RunReport* report) {
   // Enough for a reading to fall between commits that follow one another closely.
   constexpr int kTries = 20;
   bool said = false;
@@ -439,12 +521,23 @@ void ReadSteadily(Console& console, Platform& platform, const std::function<void
     said = true;
   };
   for (int tries = 1;; ++tries) {
-    const uint64_t stamp = platform.AwaitSteadyInstall(waiting);
+    const std::optional<uint64_t> stamp = platform.AwaitSteadyInstall(waiting);
+    if (!stamp) {
+      console.PrintError(kGaveUpWaiting);
+      return false;
+    }
     read();
-    if (!platform.InstallChangedSince(stamp)) return;
+    if (!platform.InstallChangedSince(*stamp)) {
+      if (platform.RunMayBeInProgress()) {
+        console.PrintError(kRunMayBeInProgress);
+        if (report != nullptr) report->run_may_be_in_progress = true;
+      }
+      return true;
+    }
     if (tries == kTries) break;
   }
   console.PrintError(kChangedWhileRead);
+  return true;
 }
 
 std::optional<int> OpenInstallation(Console& console, Platform& platform) {
@@ -457,7 +550,9 @@ std::optional<int> OpenInstallation(Console& console, Platform& platform) {
 
 std::optional<int> ReadInstallation(Console& console, Platform& platform, ReadBack* read_back) {
   if (std::optional<int> status = OpenInstallation(console, platform)) return status;
-  ReadSteadily(console, platform, [&] { *read_back = ReadBackInstall(platform); });
+  if (!ReadSteadily(console, platform, [&] { *read_back = ReadBackInstall(platform); })) {
+    return kExitIncomplete;
+  }
   if (read_back->outcome == ReadBack::Outcome::kNoInstallation) {
     console.PrintError(kNoInstallationHere);
     return kExitNoInstallation;

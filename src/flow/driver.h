@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "flow/run_report.h"
@@ -29,11 +30,25 @@ inline constexpr std::string_view kChangedWhileRead =
     "zarn-setup: other runs kept changing the installation while it was read; what follows may "
     "mix their files\n";
 
+/// Said by a run that only reads when the lock stayed held as long as it waits.
+/// Said by a reader that sees the lock file of a run but may not test its lock.
+inline constexpr std::string_view kRunMayBeInProgress =
+    "zarn-setup: a run may be in progress here: its lock file is there, and this user may not "
+    "tell whether a process holds it; what follows may mix the files of that run\n";
+
+inline constexpr std::string_view kGaveUpWaiting =
+    "zarn-setup: another process has held the lock on this directory for 30 seconds; gave up "
+    "waiting for it, nothing was read\n";
+
 /// For a run that only reads the installation, which a commit of another process may be
 /// replacing meanwhile: calls `read` once no commit holds the lock (saying once that it waits
 /// when one does), and again when a commit ran alongside, a few times at most before it says
-/// so. Takes no lock that a commit would wait for. Needs OpenInstallDirToRead first.
-void ReadSteadily(Console& console, Platform& platform, const std::function<void()>& read);
+/// so. Takes no lock that a commit would wait for. Needs OpenInstallDirToRead first. False,
+/// said, when the lock stayed held for kReaderWaitSeconds: nothing was read. When a run may be
+/// in progress that this user cannot tell of, says so, and so does `report`.
+struct RunReport;
+bool ReadSteadily(Console& console, Platform& platform, const std::function<void()>& read,
+                  RunReport* report = nullptr);
 
 /// For --show-answers and --check: opens the installation directory to read. When it cannot be
 /// opened, says so and returns kExitIncomplete.
@@ -53,6 +68,9 @@ struct RunSettings {
   bool partnerCertificateFileGiven = false;
   /// --save-answers: where the answers of the run are saved before the commit.
   std::optional<std::string> saveAnswers;
+  /// --json: the transcript is left out, so what the run says of saved answers goes to
+  /// standard error.
+  bool json = false;
   /// --dry-run: plan without committing, write and make nothing, print what a run would do.
   /// With saveAnswers, the answers are saved all the same.
   bool dryRun = false;
@@ -63,10 +81,18 @@ struct RunSettings {
   /// With dryRun: the installation directory does not exist yet, and this is the path it would
   /// have; nothing is opened or read back, and everything would be created.
   std::optional<std::string> missingDir;
+  /// --set: the answers given are only those of `setKeys`; every other one is read back from
+  /// the installation, under the lock of the commit. Without an installation, or with one that
+  /// does not read back, the keys not set are missing.
+  bool fromInstallation = false;
+  std::vector<std::string> setKeys;
+  /// Lists the answers after the completion line: those of the interview, or of --set.
+  bool listAnswers = false;
 };
 
-/// Fills `installDir` with the current directory and announces it. When the directory cannot be
-/// had (or is longer than a field holds) the failure is reported and `installDir` stays empty.
+/// Fills `installDir` with the current directory and announces it, each byte that would act on
+/// the terminal shown as "?". When the directory cannot be had the failure is reported and
+/// `installDir` stays empty.
 void GetInstallDir(Console& console, Platform& platform, std::string& installDir);
 
 /// Runs the whole run: the interview, then the rendering of every file and directory, then one

@@ -9,7 +9,7 @@
 #include "flow/check.h"
 #include "output/golden_files.h"
 #include "output/template_text.h"
-#include "platform/fake_platform.h"
+#include "platform/fake_memory_file_system.h"
 
 namespace {
 
@@ -19,56 +19,63 @@ const std::string kAnswers =
 const std::string kComplete = "\n\n **** Configuration Complete **** \n\n";
 const std::string kIncomplete = "\n\n **** Configuration Incomplete **** \n\n";
 
-// What a complete run hands the platform, in order: the configuration files, the tree parents
-// first, then the work orders, all below the installation directory.
+// What a complete run makes and writes, in order: the tree parents first, then every file, the
+// configuration files first, all below the installation directory.
 std::vector<std::string> Operations() {
-  std::vector<std::string> operations = {"write zarnagent.cfg", "write SendToTovakServer.cfg"};
+  std::vector<std::string> operations;
   for (const char* dir :
        {"error", "log", "notice", "pki", "receipt", "inbox", "inbox/ACME01", "inbox/08925485US00",
         "outbox", "outbox/tovak", "outbox/08925485US00", "workorder"}) {
-    operations.push_back("mkdir " + Native(dir));
+    operations.push_back(std::string("mkdir ") + dir);
   }
+  operations.push_back("write zarnagent.cfg");
+  operations.push_back("write SendToTovakServer.cfg");
   for (const char* file :
        {"test1.wo", "test2.wo", "test3.wo", "test4.wo", "test5.wo", "addkeys.wo", "exportkeys.wo",
         "addkeys2.wo", "exportkeys2.wo", "tovak.wo", "rararar.wo"}) {
-    operations.push_back("write " + Native(std::string("workorder/") + file));
+    operations.push_back(std::string("write workorder/") + file);
   }
   return operations;
 }
 
-// One commit after the whole interview. A current directory too long for a field is reported;
-// the files still go below the installation directory, which the platform holds open.
+// One commit after the whole interview. The installation directory is announced whatever its
+// length, and with each byte that would act on the terminal shown as "?"; the next steps name
+// it so too.
 TEST(RunSetup, AsksEverythingThenCommitsOnce) {
   static const struct {
     std::string current_dir;
-    std::string errors;
+    std::string shown;
   } kRows[] = {
-      {"/agent", ""},
-      {"/" + std::string(198, 'd'), ""},
-      {"/" + std::string(199, 'd'), "_getcwd error: Numerical result out of range\n"},
+      {"/agent", "/agent"},
+      {"/" + std::string(299, 'd'), "/" + std::string(299, 'd')},
+      {"/srv/\x1b]0;owned\x07"
+       "agent",
+       "/srv/?]0;owned?agent"},
   };
   for (const auto& row : kRows) {
     StringConsole console(kAnswers);
-    FakePlatform platform;
-    platform.current_dir = row.current_dir;
+    MemoryPlatform platform;
+    platform.disk().current_dir = row.current_dir;
     EXPECT_EQ(kExitDone, RunSetup(console, platform)) << row.current_dir;
-    EXPECT_EQ(Operations(), platform.operations) << row.current_dir;
-    EXPECT_EQ(1, platform.commits);
-    EXPECT_EQ(row.errors, console.errors());
+    EXPECT_EQ(Operations(), platform.disk().operations) << row.current_dir;
+    EXPECT_EQ(1, platform.disk().locks);
+    EXPECT_EQ("", console.errors());
     EXPECT_EQ("", console.unread());
     EXPECT_NE(
         std::string::npos,
         console.output().find(kComplete + "Files and directories:\n  created    zarnagent.cfg\n"));
-    EXPECT_EQ(row.errors.empty(),
-              console.output().starts_with("\nInstalling in - " + row.current_dir + "\n"));
+    EXPECT_TRUE(console.output().starts_with("\nInstalling in - " + row.shown + "\n")) << row.shown;
+    EXPECT_NE(std::string::npos, console.output().find("place it in " + row.shown))
+        << console.output();
+    EXPECT_EQ(std::string::npos, console.output().find('\x1b'));
   }
 }
 
 TEST(RunSetup, InputEndingEarlyTouchesNothing) {
   StringConsole console(kAnswers.substr(0, kAnswers.size() - 5));
-  FakePlatform platform;
+  MemoryPlatform platform;
   EXPECT_EQ(kExitInputEnded, RunSetup(console, platform));
-  EXPECT_EQ(0, platform.commits);
+  EXPECT_EQ(0, platform.disk().locks);
   EXPECT_EQ(
       "\nzarn-setup: input ended before the configuration was complete; nothing was written\n",
       console.errors());
@@ -77,46 +84,51 @@ TEST(RunSetup, InputEndingEarlyTouchesNothing) {
 
 TEST(RunSetup, ADirectoryThatCannotBeWrittenIsSaidBeforeAnyQuestion) {
   StringConsole console(kAnswers);
-  FakePlatform platform;
-  platform.open_error = EACCES;
+  MemoryPlatform platform;
+  platform.disk().may_only_read = true;
   EXPECT_EQ(kExitIncomplete, RunSetup(console, platform));
   EXPECT_EQ("\nInstalling in - /agent\n", console.output());
   EXPECT_EQ("zarn-setup: cannot write in '/agent': Permission denied\n", console.errors());
   EXPECT_EQ(kAnswers, console.unread());
-  EXPECT_EQ(0, platform.commits);
+  EXPECT_EQ(0, platform.disk().locks);
 }
 
 TEST(RunSetup, ReportsEveryFailureAndReplacesNothing) {
   StringConsole console(kAnswers);
-  FakePlatform platform;
-  platform.files["zarnagent.cfg"] = "old";
-  platform.Fail("zarnagent.cfg", EACCES);
-  platform.Fail(Native("inbox/ACME01"), ENOSPC);
-  platform.Fail(Native("workorder/tovak.wo"), EROFS);
+  MemoryPlatform platform;
+  StringConsole first(kAnswers);
+  ASSERT_EQ(kExitDone, RunSetup(first, platform));
+  platform.disk().File("zarnagent.cfg") = "old";
+  platform.disk().operations.clear();
+  const std::map<std::string, std::string> before = platform.disk().Files();
+  platform.disk().Fail("zarnagent.cfg", EACCES);
+  platform.disk().Fail("inbox/ACME01", ENOSPC);
+  platform.disk().Fail("workorder/tovak.wo", EROFS);
   EXPECT_EQ(kExitIncomplete, RunSetup(console, platform));
-  EXPECT_EQ(Operations(), platform.operations);
+  // Decided under the lock, failed there: nothing made.
+  EXPECT_EQ(std::vector<std::string>{}, platform.disk().operations);
   EXPECT_EQ(
       "zarn-setup: cannot write 'zarnagent.cfg': Permission denied\n" +
           Native("zarn-setup: cannot create directory 'inbox/ACME01': No space left on device\n"
                  "zarn-setup: cannot write 'workorder/tovak.wo': Read-only file system\n"),
       console.errors());
   EXPECT_TRUE(console.output().ends_with(kIncomplete));
-  EXPECT_EQ((std::map<std::string, std::string>{{"zarnagent.cfg", "old"}}), platform.files);
+  EXPECT_EQ(before, platform.disk().Files());
 }
 
 TEST(RunSetup, SaysWhenAnEditedConfigurationIsKept) {
   for (bool edited : {false, true}) {
-    FakePlatform platform;
+    MemoryPlatform platform;
     StringConsole first(kAnswers);
     ASSERT_EQ(kExitDone, RunSetup(first, platform));
-    if (edited) platform.files["zarnagent.cfg"] += "<command>set -tr600s</command>\r\n";
+    if (edited) platform.disk().File("zarnagent.cfg") += "<command>set -tr600s</command>\r\n";
     StringConsole second(kAnswers);
     ASSERT_EQ(kExitDone, RunSetup(second, platform));
     const std::string kept =
         "\nThe zarnagent.cfg it replaced held other lines; it is kept as zarnagent.cfg.bak\n" +
         kComplete;
     EXPECT_EQ(edited, second.output().find(kept) != std::string::npos) << edited;
-    EXPECT_EQ(edited, platform.files.count("zarnagent.cfg.bak") == 1) << edited;
+    EXPECT_EQ(edited, platform.disk().Exists("zarnagent.cfg.bak")) << edited;
   }
 }
 
@@ -136,7 +148,7 @@ TEST(RunSetup, KeepsTheInstallationsUrlsAndCertificateFileUnlessGiven) {
       {false, false, std::string(TEST_SERVER_URL), std::string(kPartnerCertFilePlaceholder)},
   };
   for (const auto& row : kRows) {
-    FakePlatform platform;
+    MemoryPlatform platform;
     if (row.installed) {
       StringConsole first(kAnswers);
       InstallAnswers answers;
@@ -155,21 +167,21 @@ TEST(RunSetup, KeepsTheInstallationsUrlsAndCertificateFileUnlessGiven) {
       settings.testServerUrlGiven = settings.partnerCertificateFileGiven = true;
     }
     ASSERT_EQ(kExitDone, RunSetup(console, platform, answers, settings)) << console.errors();
-    const std::string& config = platform.files.at("zarnagent.cfg");
+    const std::string& config = platform.disk().File("zarnagent.cfg");
     EXPECT_NE(std::string::npos, config.find(" " + row.url + " ")) << row.url;
     EXPECT_NE(std::string::npos, config.find("J -fCpki\\" + row.cert_file + "</command>"))
         << row.cert_file;
     // The file replaced was this program's own: no backup.
-    EXPECT_EQ(0u, platform.files.count("zarnagent.cfg.bak")) << row.url;
+    EXPECT_FALSE(platform.disk().Exists("zarnagent.cfg.bak")) << row.url;
   }
 }
 
 // A kept value the installation holds but the rules refuse is not kept, and the run says so.
 TEST(RunSetup, SaysWhenAKeptValueCannotBeReadBack) {
-  FakePlatform platform;
+  MemoryPlatform platform;
   StringConsole first(kAnswers);
   ASSERT_EQ(kExitDone, RunSetup(first, platform));
-  std::string& config = platform.files.at("zarnagent.cfg");
+  std::string& config = platform.disk().File("zarnagent.cfg");
   const std::string placeholder = " " + std::string(PARTNER_URL) + " ";
   config.replace(config.find(placeholder), placeholder.size(), " ftp://rar.example/ ");
 
@@ -179,15 +191,15 @@ TEST(RunSetup, SaysWhenAKeptValueCannotBeReadBack) {
       "zarn-setup: zarnagent.cfg:23: partner-url: Only an http:// or https:// URL is allowed; "
       "the placeholder is written instead\n",
       console.errors());
-  EXPECT_NE(std::string::npos, platform.files.at("zarnagent.cfg").find(placeholder));
+  EXPECT_NE(std::string::npos, platform.disk().File("zarnagent.cfg").find(placeholder));
   // The refused line was not the program's: the file is kept.
-  EXPECT_EQ(1u, platform.files.count("zarnagent.cfg.bak"));
+  EXPECT_TRUE(platform.disk().Exists("zarnagent.cfg.bak"));
 }
 
 // A check reads again while commits of other runs come alongside its readings, and prints what
 // the last reading found, once; after many it says so. Waiting for the lock is said once.
 TEST(CheckInstall, ReadsAgainWhileCommitsRunAlongside) {
-  FakePlatform platform;
+  MemoryPlatform platform;
   StringConsole install(kAnswers);
   ASSERT_EQ(kExitDone, RunSetup(install, platform));
   StringConsole steady("");
@@ -203,8 +215,11 @@ TEST(CheckInstall, ReadsAgainWhileCommitsRunAlongside) {
       {1000, waiting + std::string(kChangedWhileRead)},
   };
   for (const auto& row : kRows) {
-    platform.lock_held = true;
-    platform.readings_changed = row.readings_changed;
+    // Held at first; then a commit alongside each of so many readings.
+    platform.disk().lock_held = {true, false};
+    for (int i = 0; i < row.readings_changed; ++i) {
+      platform.disk().lock_held.insert(platform.disk().lock_held.end(), {true, false});
+    }
     StringConsole console("");
     EXPECT_EQ(status, CheckInstall(console, platform, false)) << row.readings_changed;
     EXPECT_EQ(steady.output(), console.output()) << row.readings_changed;

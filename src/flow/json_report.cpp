@@ -1,7 +1,6 @@
 #include "flow/json_report.h"
 
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -71,6 +70,25 @@ std::string JsonReport(const RunReport& report) {
   for (const KeptFile& backup : report.backups) {
     backups.push_back({{"path", backup.file}, {"kept_as", backup.kept_as}});
   }
+  json notes = json::array();
+  for (const RunReport::Note& note : report.notes) {
+    notes.push_back({{"path", note.path}, {"kind", note.kind}, {"message", note.message}});
+  }
+  json certificates = json::array();
+  for (const RunReport::Certificate& certificate : report.certificates) {
+    certificates.push_back(
+        {{"path", certificate.path},
+         {"role", certificate.role},
+         {"subject", certificate.subject},
+         {"issuer", certificate.issuer},
+         {"serial", certificate.serial},
+         {"not_before", certificate.not_before},
+         {"not_after", certificate.not_after},
+         {"days_left", certificate.days_left},
+         {"key_algorithm", certificate.key_algorithm},
+         {"key_bits", certificate.key_bits > 0 ? json(certificate.key_bits) : json(nullptr)},
+         {"sha256", certificate.sha256}});
+  }
   json answers = nullptr;
   if (report.answers) {
     answers = json::object();
@@ -97,9 +115,12 @@ std::string JsonReport(const RunReport& report) {
   object["backup"] = Optional(report.backup);
   object["backups"] = std::move(backups);
   object["findings"] = std::move(findings);
+  object["notes"] = std::move(notes);
+  object["certificates"] = std::move(certificates);
   object["answers"] = std::move(answers);
   object["next_steps"] = std::move(next_steps);
   object["errors"] = report.errors;
+  object["run_may_be_in_progress"] = report.run_may_be_in_progress;
   object["problems"] = std::move(problems);
   // Bytes that are not UTF-8 (a directory name, a hand-edited file in a diff) are replaced
   // rather than ending the run: the report stays valid JSON.

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "flow/driver.h"
-#include "platform/read_file.h"
+#include "interview/answer_rules.h"
 
 namespace {
 
@@ -27,8 +27,8 @@ bool ReadConsole(Console& console, std::string* text) {
 
 }  // namespace
 
-std::optional<int> LoadAnswerFile(Console& console, const std::string& path, AnswerFile* file,
-                                  RunReport* report) {
+std::optional<int> LoadAnswerFile(Console& console, Platform& platform, const std::string& path,
+                                  AnswerFile* file, RunReport* report) {
   std::string text;
   if (path == kStandardInput) {
     try {
@@ -37,9 +37,13 @@ std::optional<int> LoadAnswerFile(Console& console, const std::string& path, Ans
       console.PrintError("zarn-setup: cannot read standard input: " + failure.reason + "\n");
       return kExitInputEnded;
     }
-  } else if (Status read = ReadWholeFile(path, kMaxAnswerFileSize, &text); !read.ok()) {
-    console.PrintError("zarn-setup: " + read.ToString() + "\n");
-    return kExitInputEnded;
+  } else {
+    FileReading read = platform.ReadGivenFile(path, kMaxAnswerFileSize);
+    if (read.outcome != FileReading::Outcome::kRead) {
+      console.PrintError("zarn-setup: " + ShownOnTerminal(read.failure.ToString()) + "\n");
+      return kExitInputEnded;
+    }
+    text = std::move(read.contents);
   }
   *file = ReadAnswerFile(text);
   if (file->problems.empty()) return std::nullopt;

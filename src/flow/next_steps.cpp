@@ -34,7 +34,7 @@ std::vector<std::string> NextStepList(const InstallAnswers& answers, const Rerun
       answers.partnerCertificateFile.empty()
           ? "Get Rar-Arar's certificate from Rar-Arar and place it in " + pki + ";\n" + "    in " +
                 path("zarnagent.cfg") + ", replace PutRarararCertNameHere with its\n" +
-                "    file name, or give that to a new run with --partner-certificate-file.\n"
+                "    file name, or set it by a new run: --set partner-certificate-file=NAME.\n"
           : "Get Rar-Arar's certificate from Rar-Arar and place it in " + pki + "\n" + "    as " +
                 answers.partnerCertificateFile + ".\n",
   };
@@ -49,11 +49,13 @@ std::vector<std::string> NextStepList(const InstallAnswers& answers, const Rerun
     };
     std::string step =
         "Replace each placeholder receiving URL below with the real one, in the\n"
-        "    .cfg files or by a new run with the option named:\n";
+        "    .cfg files or by a new run with --set and the key named:\n";
     if (test_server_placeholder) {
-      step += row("Tovak test server  ", TEST_SERVER_URL, "--test-server-url");
+      step += row("Tovak test server  ", TEST_SERVER_URL, "--set test-server-url=URL");
     }
-    if (partner_placeholder) step += row("Rar-Arar           ", PARTNER_URL, "--partner-url");
+    if (partner_placeholder) {
+      step += row("Rar-Arar           ", PARTNER_URL, "--set partner-url=URL");
+    }
     steps.push_back(step);
   }
 

@@ -37,7 +37,8 @@ std::vector<std::pair<std::string, std::string>> ReportAnswers(const InstallAnsw
 RunReport::Problem ReportProblem(std::optional<std::string> file_name,
                                  const AnswerFileProblem& problem) {
   return {std::move(file_name), problem.line,
-          problem.keyed ? std::optional<std::string>(problem.key) : std::nullopt, problem.what};
+          problem.key.empty() ? std::nullopt : std::optional<std::string>(problem.key),
+          problem.what};
 }
 
 RunReport::Problem ReportProblem(const ReadBackProblem& problem) {

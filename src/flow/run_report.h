@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,6 +34,27 @@ struct RunReport {
     std::optional<std::string> key;   // The answer-file key, or what the line is ("file").
     std::string message;              // What is wrong, without the place.
   };
+  /// Something --check says that is not a finding: a file the agent has yet to make
+  /// ("pending"), a private key it could not compare with its certificate ("not-compared").
+  struct Note {
+    std::string path;
+    std::string kind;
+    std::string message;  // As the transcript prints it.
+  };
+  /// One certificate of the installation in one role, as --check read it.
+  struct Certificate {
+    std::string path;
+    std::string role;  // "test-server", "partner", "own-test", "own-partner".
+    std::string subject;
+    std::string issuer;
+    std::string serial;      // Upper-case hexadecimal.
+    std::string not_before;  // RFC 3339, UTC.
+    std::string not_after;
+    int64_t days_left = 0;  // Whole days until not_after; negative once it has passed.
+    std::string key_algorithm;
+    int key_bits = 0;    // 0: not known.
+    std::string sha256;  // Of the DER, lower-case hexadecimal.
+  };
 
   /// The installation directory as "Installing in - " shows it; nothing when it was not shown.
   std::optional<std::string> directory;
@@ -45,6 +67,8 @@ struct RunReport {
   /// Every file whose old bytes were (would be) kept, and where: "/" paths.
   std::vector<KeptFile> backups;
   std::vector<Finding> findings;
+  std::vector<Note> notes;
+  std::vector<Certificate> certificates;
   /// Under the answer-file keys; nothing when no answers are known.
   std::optional<std::vector<std::pair<std::string, std::string>>> answers;
   std::vector<std::string> next_steps;  // One a step, as printed but on one line.
@@ -52,6 +76,8 @@ struct RunReport {
   /// Each refused answer and each value that could not be read back; every one is also a line
   /// of `errors`.
   std::vector<Problem> problems;
+  /// A reader saw the lock file of a run it may not test: what it read may mix that run's files.
+  bool run_may_be_in_progress = false;
 };
 
 /// A path of the set as the summary, the diffs and the report show it: "/" between components on

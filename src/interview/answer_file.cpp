@@ -16,6 +16,10 @@ using Refusal = std::optional<std::string>;
 constexpr std::string_view kBlanks = " \t";
 
 constexpr std::string_view kNotKeyValue = "Not a \"key = value\" line";
+constexpr std::string_view kUtf16WithoutMark =
+    "saved as UTF-16 without a byte-order mark; save it as UTF-8";
+constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
 constexpr std::string_view kUnknownKey = "Unknown key";
 constexpr std::string_view kTooLong = "Longer than 199 characters";
 constexpr std::string_view kNoPort =
@@ -138,9 +142,97 @@ Refusal TakeAnswer(std::string_view key, std::string_view value, InstallAnswers&
   return take(RefuseReceivingUrl, answers.partnerUrl);
 }
 
+// Each answer's field, by key, in the order of kAnswerKeys.
+constexpr std::string InstallAnswers::*kFields[] = {
+    &InstallAnswers::as2Name,        &InstallAnswers::externalAddress,
+    &InstallAnswers::internalAddress, &InstallAnswers::notifyAddress,
+    &InstallAnswers::testCertName,   &InstallAnswers::partnerCertName,
+    &InstallAnswers::stateCode,      &InstallAnswers::city,
+    &InstallAnswers::organization,   &InstallAnswers::testServerUrl,
+    &InstallAnswers::partnerUrl,     &InstallAnswers::partnerCertificateFile,
+};
+static_assert(std::size(kFields) == std::size(kAnswerKeys));
+
+void AppendUtf8(char32_t code_point, std::string& text) {
+  if (code_point < 0x80) {
+    text += static_cast<char>(code_point);
+  } else if (code_point < 0x800) {
+    text += static_cast<char>(0xC0 | (code_point >> 6));
+    text += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    text += static_cast<char>(0xE0 | (code_point >> 12));
+    text += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else {
+    text += static_cast<char>(0xF0 | (code_point >> 18));
+    text += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+    text += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (code_point & 0x3F));
+  }
+}
+
+// UTF-16 text, after its byte-order mark, as UTF-8. A lone surrogate or an odd last byte becomes
+// a byte that is no UTF-8, which the answer rules refuse where it stands.
+std::string Utf16ToUtf8(std::string_view bytes, bool big_endian) {
+  constexpr char kNoUtf8 = '\xFF';
+  std::string text;
+  auto unit = [&](size_t i) -> char32_t {
+    const auto first = static_cast<unsigned char>(bytes[i]);
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    return big_endian ? (first << 8) | second : (second << 8) | first;
+  };
+  size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) {
+    const char32_t high = unit(i);
+    if (high < 0xD800 || high > 0xDFFF) {
+      AppendUtf8(high, text);
+      continue;
+    }
+    if (high <= 0xDBFF && i + 3 < bytes.size()) {
+      const char32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        AppendUtf8(0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00), text);
+        i += 2;
+        continue;
+      }
+    }
+    text += kNoUtf8;
+  }
+  if (i < bytes.size()) text += kNoUtf8;
+  return text;
+}
+
 }  // namespace
 
-AnswerFile ReadAnswerFile(std::string_view text) {
+bool IsOptionalKey(std::string_view key) {
+  auto known = std::find(std::begin(kAnswerKeys), std::end(kAnswerKeys), key);
+  return known != std::end(kAnswerKeys) &&
+         static_cast<size_t>(known - std::begin(kAnswerKeys)) >= kRequiredKeys;
+}
+
+void CopyAnswer(std::string_view key, const InstallAnswers& from, InstallAnswers& to) {
+  auto known = std::find(std::begin(kAnswerKeys), std::end(kAnswerKeys), key);
+  if (known == std::end(kAnswerKeys)) return;
+  std::string InstallAnswers::*field = kFields[known - std::begin(kAnswerKeys)];
+  to.*field = from.*field;
+  if (field == &InstallAnswers::as2Name) to.commonName = to.as2Name;
+}
+
+AnswerFile ReadAnswerFile(std::string_view bytes, bool whole) {
+  // As Windows editors save text: UTF-16 with its mark (Notepad's "Unicode", PowerShell 5.1's
+  // ">"), or UTF-8 with or without one.
+  std::string decoded;
+  if (bytes.starts_with(kUtf16LeMark) || bytes.starts_with(kUtf16BeMark)) {
+    decoded = Utf16ToUtf8(bytes.substr(2), bytes.starts_with(kUtf16BeMark));
+    bytes = decoded;
+  } else if (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0')) {
+    // UTF-16 holds a NUL byte in every ASCII character, the first one of a key or comment too;
+    // a NUL further on is a control character in a line, refused there.
+    AnswerFile file;
+    file.problems.push_back({1, "", std::string(kUtf16WithoutMark)});
+    return file;
+  }
+  std::string_view text = bytes;
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
 
   struct Given {
@@ -161,7 +253,8 @@ AnswerFile ReadAnswerFile(std::string_view text) {
 
     size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
-      file.problems.push_back({line_number, Shown(line), std::string(kNotKeyValue), false});
+      // Said by its number alone: the file may be anything but an answer file, secrets and all.
+      file.problems.push_back({line_number, "", std::string(kNotKeyValue)});
       continue;
     }
     std::string_view key = Trim(line.substr(0, equals));
@@ -184,13 +277,20 @@ AnswerFile ReadAnswerFile(std::string_view text) {
   for (size_t i = 0; i < given.size(); ++i) {
     const std::string_view key = kAnswerKeys[i];
     if (given[i].line == 0) {
-      if (i < kRequiredKeys) {
+      if (whole && i < kRequiredKeys) {
         missing.push_back({last_line, std::string(key),
                            "Missing: add a line \"" + std::string(key) + " = ...\""});
       }
       continue;
     }
     file.given.push_back(key);
+    if (given[i].value.empty() && IsOptionalKey(key)) {
+      // Taken back to the placeholder, which an empty answer stands for.
+      const InstallAnswers placeholders;
+      CopyAnswer(key, placeholders, file.answers);
+      file.taken += std::string(key) + " = " + std::string(kPlaceholderTaken) + "\n";
+      continue;
+    }
     if (Refusal refusal = TakeAnswer(key, given[i].value, file.answers)) {
       file.problems.push_back({given[i].line, std::string(key), *refusal});
       continue;
@@ -211,6 +311,7 @@ AnswerFile ReadAnswerFile(std::string_view text) {
 }
 
 std::string FormatProblem(std::string_view file_name, const AnswerFileProblem& problem) {
-  return std::string(file_name) + ":" + std::to_string(problem.line) + ": " + problem.key + ": " +
-         problem.what + "\n";
+  std::string text = ShownOnTerminal(file_name) + ":" + std::to_string(problem.line) + ": ";
+  if (!problem.key.empty()) text += problem.key + ": ";
+  return text + problem.what + "\n";
 }

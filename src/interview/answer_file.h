@@ -10,9 +10,10 @@
 /// placed at the file's last line.
 struct AnswerFileProblem {
   size_t line = 0;
-  std::string key;  // As written, but for controls, invisible characters and stray bytes: "?".
+  /// As written, but for controls, invisible characters and stray bytes: "?". Empty for a line
+  /// that holds no key, or a file that is no text.
+  std::string key;
   std::string what;
-  bool keyed = true;  // False for a line without "=", which `key` then holds whole.
 };
 
 /// An answer file read: the answers, or every problem found.
@@ -42,15 +43,29 @@ inline constexpr std::string_view kAnswerKeys[] = {
     "partner-certificate-file",
 };
 
+/// Whether `key` may be left out (the placeholder stays) or given empty (the placeholder comes
+/// back): the receiving URLs and the partner's certificate file, the last three keys.
+bool IsOptionalKey(std::string_view key);
+
+/// Copies the answer of `key` (one of kAnswerKeys) from `from` to `to`, as stored.
+void CopyAnswer(std::string_view key, const InstallAnswers& from, InstallAnswers& to);
+
+/// What an empty value of an optional key gives: back to its placeholder.
+inline constexpr std::string_view kPlaceholderTaken = "(the placeholder)";
+
 /// Reads an answer file: one "key = value" a line, blanks around key and value dropped; lines
 /// that are blank or begin with "#" are skipped; lines may end with CR LF; a UTF-8 byte-order
-/// mark may begin the text. Each value is held to the rule of its question (and the receiving
-/// URLs to theirs) and composed as the interview composes it:
+/// mark may begin the text. UTF-16 with a byte-order mark (either order) is read as its text;
+/// NUL bytes without one are refused as UTF-16 without its mark. Each value is held to the rule of
+/// its question (and the receiving URLs to theirs) and composed as the interview composes it:
 ///   external-address, internal-address  IP address or host name, ":", port
 ///   notification-address                IP address ":" port, an http:// or https:// URL ":"
 ///                                       port, or an e-mail address
-/// Unknown, repeated and missing keys and refused values are all reported, not just the first.
-AnswerFile ReadAnswerFile(std::string_view text);
+/// An optional key given empty takes its placeholder back ("test-server-url =").
+/// Unknown, repeated and missing keys and refused values are all reported, not just the first;
+/// with `whole` false, a key left out is no problem (the answers that change one installation).
+AnswerFile ReadAnswerFile(std::string_view bytes, bool whole = true);
 
-/// "FILE:LINE: key: what\n", the form compilers use, so editors can jump to it.
+/// "FILE:LINE: key: what\n" ("FILE:LINE: what\n" without a key), the form compilers use, so
+/// editors can jump to it; FILE as ShownOnTerminal shows it.
 std::string FormatProblem(std::string_view file_name, const AnswerFileProblem& problem);

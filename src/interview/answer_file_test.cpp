@@ -130,7 +130,7 @@ TEST(ReadAnswerFile, ReportsEveryProblemAtItsLine) {
       // Several at once, in line order, the missing keys last at the last line.
       {"# positional answers given by mistake\nACME01\n"
        "as2-name = A B\ncity = Dallas\nCity = Austin\ncity = Austin\n\x1b[A = 1\n",
-       {"2: ACME01: Not a \"key = value\" line", "3: as2-name: Spaces are not allowed",
+       {"2: : Not a \"key = value\" line", "3: as2-name: Spaces are not allowed",
         "5: City: Unknown key", "6: city: Given again; first given on line 4",
         "7: ?[A: Unknown key",
         "7: external-address: Missing: add a line \"external-address = ...\"",
@@ -143,7 +143,7 @@ TEST(ReadAnswerFile, ReportsEveryProblemAtItsLine) {
       // What a report echoes cannot act on the terminal or hide: C1 controls, a stray byte,
       // a direction override.
       {kValid + "ci\xE2\x80\xAEty<\xC2\x9B\x9B\xC3\xA9 = x\n\xC2\x85\xF5 x\n",
-       {"10: ci?ty<??\xC3\xA9: Unknown key", "11: ?? x: Not a \"key = value\" line"}},
+       {"10: ci?ty<??\xC3\xA9: Unknown key", "11: : Not a \"key = value\" line"}},
   };
   for (const auto& row : kRows) {
     AnswerFile file = ReadAnswerFile(row.text);
@@ -180,6 +180,8 @@ TEST(ReadAnswerFile, HoldsEveryValueToTheRuleOfItsKey) {
   const Skip separators = [](const std::string& answer) {
     return answer.empty() || answer.find_first_of(" ;=") != std::string::npos;
   };
+  // An empty URL takes the placeholder back rather than being refused.
+  const Skip empty = [](const std::string& answer) { return answer.empty(); };
   const struct {
     std::string key;
     const RuleCases& cases;
@@ -201,8 +203,8 @@ TEST(ReadAnswerFile, HoldsEveryValueToTheRuleOfItsKey) {
       {"city", kSubjectFieldCases, "", "", none},
       {"organization", kSubjectFieldCases, "", "", none},
       {"city", kAnyAnswerCases, "", "", separators},
-      {"test-server-url", kReceivingUrlCases, "", "", none},
-      {"partner-url", kReceivingUrlCases, "", "", none},
+      {"test-server-url", kReceivingUrlCases, "", "", empty},
+      {"partner-url", kReceivingUrlCases, "", "", empty},
   };
   const std::string kTooLong = "Longer than 199 characters";
   const std::string kLongAs2Name = " (more than 32 characters: too long for Rar-Arar)";
@@ -266,6 +268,26 @@ TEST(ReadAnswerFile, AnEmptyFileMissesEveryRequiredKeyAtLineOne) {
   ASSERT_EQ(9u, file.problems.size());
   EXPECT_EQ("answers.txt:1: as2-name: Missing: add a line \"as2-name = ...\"\n",
             FormatProblem("answers.txt", file.problems[0]));
+}
+
+// An optional key given empty takes its placeholder back, and counts as given, so that a rerun
+// does not keep what the installation had; a required one given empty is refused. Read in part
+// (for --set), a key left out is no problem.
+TEST(ReadAnswerFile, AnEmptyOptionalValueTakesThePlaceholderBack) {
+  const InstallAnswers placeholders;
+  const AnswerFile file = ReadAnswerFile(
+      kValid + "test-server-url =\npartner-url =   \npartner-certificate-file =\n");
+  ASSERT_TRUE(file.problems.empty()) << file.problems[0].what;
+  EXPECT_EQ(placeholders.testServerUrl, file.answers.testServerUrl);
+  EXPECT_EQ(placeholders.partnerUrl, file.answers.partnerUrl);
+  EXPECT_EQ("", file.answers.partnerCertificateFile);
+  EXPECT_EQ(12u, file.given.size());
+  EXPECT_NE(std::string::npos, file.taken.find("partner-url = (the placeholder)\n"));
+
+  const AnswerFile part = ReadAnswerFile("city = Austin\npartner-url =\n", /*whole=*/false);
+  EXPECT_TRUE(part.problems.empty());
+  EXPECT_EQ((std::vector<std::string_view>{"city", "partner-url"}), part.given);
+  EXPECT_EQ(1u, ReadAnswerFile("city =\n", /*whole=*/false).problems.size());
 }
 
 }  // namespace

@@ -137,6 +137,16 @@ inline const RuleCases kAnyAnswerCases = {
         {"a\xE2\x80\x8B", rule_text::kUnseen},      // Zero-width space.
         {"\xC2\xAD", rule_text::kUnseen},           // Soft hyphen.
         {"x\xF3\xA0\x80\x81", rule_text::kUnseen},  // U+E0001, language tag.
+        // Default_Ignorable_Code_Point, though no format character: the Hangul fillers, a
+        // variation selector; and the blank braille pattern. Each shows as nothing.
+        {"\xE3\x85\xA4", rule_text::kUnseen},   // U+3164, Hangul filler.
+        {"a\xE1\x85\x9F", rule_text::kUnseen},  // U+115F, Hangul choseong filler.
+        {"a\xE1\x85\xA0"
+         "b",
+         rule_text::kUnseen},                        // U+1160, Hangul jungseong filler.
+        {"\xEF\xBE\xA0x", rule_text::kUnseen},       // U+FFA0, halfwidth Hangul filler.
+        {"Acme\xEF\xB8\x8F", rule_text::kUnseen},    // U+FE0F, variation selector 16.
+        {"Dal\xE2\xA0\x80las", rule_text::kUnseen},  // U+2800, blank braille pattern.
     }};
 
 inline const RuleCases kAs2NameCases = {

@@ -23,7 +23,8 @@ inline constexpr size_t kStateCodeLength = 2;
 /// The checks every answer gets: no control character (0x00 to 0x1F, 0x7F: TAB and ESC
 /// included), no "<" or ">", valid UTF-8, and no character of the Unicode categories Cc, Cf,
 /// Zs, Zl or Zp but the ASCII space (C1 controls, the no-break space, U+2028, a byte-order
-/// mark or a direction mark inside the text).
+/// mark or a direction mark inside the text), none that Unicode makes Default_Ignorable_Code_Point
+/// (the Hangul fillers) and no U+2800: whatever IsRefusedCodePoint names.
 std::optional<std::string> RefuseAnyAnswer(std::string_view answer);
 
 /// `text` as it may be echoed to a terminal: each character that RefuseAnyAnswer refuses (a

@@ -68,7 +68,7 @@ inline std::map<std::string, std::string> FilesOf(const InstallSet& set) {
   return files;
 }
 
-/// Every entry of `set` in order, "mkdir <path>" or "write <path>", as FakePlatform records them.
+/// Every entry of `set` in order, "mkdir <path>" or "write <path>".
 inline std::vector<std::string> OperationsOf(const InstallSet& set) {
   std::vector<std::string> operations;
   for (const InstallEntry& entry : set.entries) {

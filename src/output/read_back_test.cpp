@@ -7,7 +7,7 @@
 #include "interview/answer_file.h"
 #include "output/golden_files.h"
 #include "output/render.h"
-#include "platform/fake_platform.h"
+#include "platform/fake_memory_file_system.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ std::vector<std::string> Fields(const InstallAnswers& a) {
 }
 
 // The installation that `answers` give, on an imaginary disk.
-void Install(FakePlatform& platform, const InstallAnswers& answers) {
+void Install(MemoryPlatform& platform, const InstallAnswers& answers) {
   ASSERT_TRUE(platform.OpenInstallDir().ok());
   ASSERT_TRUE(platform.CommitSet(RenderInstall(answers), [] {}).failures.empty());
 }
@@ -103,7 +103,7 @@ TEST(ReadBackInstall, EveryAnswerSetReadsBackAndReplaysToTheSameFiles) {
   std::mt19937 random(17);
   for (int i = 0; i < 400; ++i) {
     const InstallAnswers a = Generate(random);
-    FakePlatform platform;
+    MemoryPlatform platform;
     Install(platform, a);
     const ReadBack read_back = ReadBackInstall(platform);
     const std::string text = AnswerFileText(read_back.answers);
@@ -121,9 +121,9 @@ TEST(ReadBackInstall, EveryAnswerSetReadsBackAndReplaysToTheSameFiles) {
 }
 
 TEST(ReadBackInstall, SaysWhenThereIsNoInstallation) {
-  FakePlatform platform;
+  MemoryPlatform platform;
   ASSERT_TRUE(platform.OpenInstallDir().ok());
-  platform.files["SendToTovakServer.cfg"] = "left over\r\n";
+  platform.disk().PutFile("SendToTovakServer.cfg", "left over\r\n");
   EXPECT_EQ(ReadBack::Outcome::kNoInstallation, ReadBackInstall(platform).outcome);
 }
 
@@ -202,20 +202,24 @@ TEST(ReadBackInstall, ReportsRefusedValuesAndFilesThatDisagree) {
        // Said once, where it is first read.
        {"zarnagent.cfg:27: partner-certificate: " + kSameCertificate},
        {"zarnagent.cfg", "workorder/exportkeys2.wo"}},
+      {"a state code of three characters",
+       {{"workorder/addkeys2.wo", "S=TX;", "S=TXA;"}},
+       {"workorder/addkeys2.wo:5: state-code: Longer than 2 characters\n"},
+       {"workorder/addkeys2.wo"}},
       {"a missing work order",
        {{"workorder/test3.wo", "", ""}},
        {"workorder/test3.wo:0: file: Missing\n"},
        {}},
   };
   for (const auto& row : kRows) {
-    FakePlatform platform;
+    MemoryPlatform platform;
     Install(platform, StandardFields());
     for (const Edit& edit : row.edits) {
-      std::string& contents = platform.files.at(Native(edit.file));
       if (edit.from.empty()) {
-        platform.files.erase(Native(edit.file));
+        platform.disk().Remove(edit.file);
         continue;
       }
+      std::string& contents = platform.disk().File(edit.file);
       for (size_t at = contents.find(edit.from); at != std::string::npos;
            at = contents.find(edit.from, at + edit.to.size())) {
         contents.replace(at, edit.from.size(), edit.to);
@@ -235,9 +239,9 @@ TEST(ReadBackInstall, ReportsRefusedValuesAndFilesThatDisagree) {
 }
 
 TEST(ReadBackInstall, TakesNoFileLargerThanAnyItWrites) {
-  FakePlatform platform;
+  MemoryPlatform platform;
   Install(platform, StandardFields());
-  platform.files["zarnagent.cfg"] += std::string(1 << 20, '#');
+  platform.disk().File("zarnagent.cfg") += std::string(1 << 20, '#');
   const ReadBack read_back = ReadBackInstall(platform);
   EXPECT_EQ(ReadBack::Outcome::kFaulty, read_back.outcome);
   ASSERT_FALSE(read_back.problems.empty());

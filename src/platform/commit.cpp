@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 bool IsTempName(std::string_view name) {
@@ -82,6 +85,14 @@ class Committer {
   Committer(const Committer&) = delete;
   Committer& operator=(const Committer&) = delete;
 
+  // For a file outside the installation: named as `shown` in messages, and no leftover removed,
+  // since no lock keeps another run's temporary files from being taken for them.
+  void ReplaceOneFile(std::string name, std::string shown) {
+    file_name_ = std::move(name);
+    shown_file_ = std::move(shown);
+    remove_leftovers_ = false;
+  }
+
   // Reads what stands at each entry of `set` and decides what happens to it.
   InstallDecision Decide(const InstallSet& set);
   // Carries out `decision`, which Decide made for `set` and which holds no failure.
@@ -97,10 +108,10 @@ class Committer {
   };
   // What Decide found at a file of the set.
   struct FileState {
-    EntryStat old;                // What stood there; kMissing for none.
+    EntryStat old;                  // What stood there; kMissing for none.
     FsHandle old_file = kNoHandle;  // Open on the old file, to give its metadata on.
-    std::string backup_name;      // Where the old file is kept; empty for none.
-    bool make_backup = false;     // backup_name is to be added; else it holds the old bytes.
+    std::string backup_name;        // Where the old file is kept; empty for none.
+    bool make_backup = false;       // backup_name is to be added; else it holds the old bytes.
   };
   // One changed file: its new bytes written beside it, waiting to be renamed over it.
   struct Staged {
@@ -121,6 +132,10 @@ class Committer {
   };
 
   std::string Shown(const RelativePath& path) const {
+    if (!shown_file_.empty() && path == RelativePath{file_name_}) return shown_file_;
+    if (!shown_file_.empty() && !shown_dir_.empty() && path.size() == 1) {
+      return shown_dir_ + Platform::kSeparator + path[0];
+    }
     return path.empty() ? shown_dir_ : Platform::DisplayPath(path);
   }
   Status Failed(const std::string& what, const RelativePath& path,
@@ -158,6 +173,9 @@ class Committer {
   FileSystem& fs_;
   FsHandle install_dir_;
   std::string shown_dir_;
+  std::string file_name_;
+  std::string shown_file_;
+  bool remove_leftovers_ = true;
   std::map<RelativePath, Dir> dirs_;
   std::vector<FsHandle> opened_;
   std::vector<FileState> files_;  // One for each entry of the set.
@@ -215,7 +233,8 @@ void Committer::DecideDirectory(const InstallSet& set, size_t i, InstallDecision
     case EntryStat::Type::kLink: {
       // One that only needs to exist may be a link to a directory elsewhere, since nothing is
       // made in it; one that holds entries of the set is never followed.
-      if (holds_entries) return fail(Failed("cannot create directory", path, KindRefusal(stat.type)));
+      if (holds_entries)
+        return fail(Failed("cannot create directory", path, KindRefusal(stat.type)));
       EntryStat target;
       if (FsError error = fs_.Stat(parent.handle, name, true, &target); !error.ok()) {
         return fail(Failed("cannot create directory", path, error));
@@ -276,6 +295,8 @@ void Committer::DecideFile(const InstallEntry& entry, size_t i, InstallDecision&
   std::optional<std::string> old;
   if (bytes.size() <= kMaxOldRead) old = std::move(bytes);
   if (old && *old == entry.contents) {
+    fs_.Close(file.old_file);
+    file.old_file = kNoHandle;
     decision.old_contents[i] = std::move(old);
     return;  // Left alone: not even its time stamps change.
   }
@@ -356,7 +377,7 @@ void Committer::CarryOut(const InstallSet& set, const InstallDecision& decision,
     if (entry.kind == InstallEntry::Kind::kFile) staging_dirs.insert(Parent(entry.path));
   }
   for (const RelativePath& dir : staging_dirs) {
-    if (dirs_[dir].handle != kNoHandle) RemoveLeftovers(dir);
+    if (remove_leftovers_ && dirs_[dir].handle != kNoHandle) RemoveLeftovers(dir);
   }
   HeldSignals held(fs_);
   for (size_t i = 0; i < set.entries.size(); ++i) {
@@ -443,7 +464,8 @@ void Committer::MakeDirectory(const InstallSet& set, size_t i) {
     dir.reason = status.reason();
     Fail(std::move(status));
   };
-  if (parent.handle == kNoHandle) return fail(Failed("cannot create directory", path, parent.reason));
+  if (parent.handle == kNoHandle)
+    return fail(Failed("cannot create directory", path, parent.reason));
   const std::string& name = path.back();
   // Decided missing under the lock: a name taken since is not this run's to use.
   if (FsError made = fs_.MakeDir(parent.handle, name); !made.ok()) {
@@ -459,7 +481,11 @@ void Committer::MakeDirectory(const InstallSet& set, size_t i) {
   if (error.ok()) opened_.push_back(handle);
   EntryStat made;
   if (error.ok()) error = fs_.StatOpen(handle, &made);
-  if (error.ok() && (made.type != EntryStat::Type::kDirectory || !made.mine)) error = Changed();
+  // Giving it away is what a directory swapped in would turn against us: then it must be ours.
+  if (error.ok() && (made.type != EntryStat::Type::kDirectory ||
+                     (fs_.GivesEntriesAway(install_dir_) && !made.mine))) {
+    error = Changed();
+  }
   if (error.ok()) error = fs_.SetOwner(install_dir_, handle);
   if (!error.ok()) return fail(Failed("cannot create directory", path, error));
   dir.state = Dir::State::kThere;
@@ -502,6 +528,9 @@ void Committer::StageFile(const InstallEntry& entry, size_t i) {
                         : fs_.SetOwner(install_dir_, file.file);
   }
   if (error.ok()) error = fs_.Write(file.file, entry.contents);
+  // Not held open while it is linked and renamed over: Windows refuses both on an open file.
+  if (old.old_file != kNoHandle) fs_.Close(old.old_file);
+  old.old_file = kNoHandle;
   if (!error.ok()) {
     fail(error);
     if (created.ok()) {
@@ -520,10 +549,14 @@ void Committer::StageFile(const InstallEntry& entry, size_t i) {
       linked = fs_.Link(dir.handle, name, file.keep_name);
       if (linked.kind() != FsError::Kind::kExists) break;
     }
-    EntryStat kept;
     if (linked.ok()) {
-      linked = fs_.Stat(dir.handle, file.keep_name, false, &kept);
-      if (linked.ok() && !kept.SameFile(old.old)) linked = Changed();
+      // Where the system copies rather than links (Windows), the copy must hold those bytes.
+      const std::optional<std::string>& bytes = decision_->old_contents[i];
+      std::string error;
+      if (!FilesMatch(dir.handle, file.keep_name, old.old, bytes ? *bytes : std::string(),
+                      &error)) {
+        linked = error.empty() ? Changed() : FsError(FsError::Kind::kOther, error);
+      }
       if (!linked.ok()) RemoveTemp(dir_path, file.keep_name);
     }
     if (!linked.ok()) {
@@ -679,8 +712,8 @@ void Committer::FlushDirectories() {
 
 }  // namespace
 
-InstallDecision DecideInstallSet(FileSystem& fs, FsHandle install_dir,
-                                 const std::string& shown_dir, const InstallSet& set) {
+InstallDecision DecideInstallSet(FileSystem& fs, FsHandle install_dir, const std::string& shown_dir,
+                                 const InstallSet& set) {
   return Committer(fs, install_dir, shown_dir).Decide(set);
 }
 
@@ -692,10 +725,22 @@ CommitResult CommitInstallSet(FileSystem& fs, FsHandle install_dir, const std::s
   FsError locked = fs.Lock(install_dir, false, &lock);
   if (locked.kind() == FsError::Kind::kBusy) {
     waiting();
-    locked = fs.Lock(install_dir, true, &lock);
+    // Tried again and again rather than waited on, so that the wait has an end.
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::seconds(kWriterWaitSeconds);
+    while (locked.kind() == FsError::Kind::kBusy && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      locked = fs.Lock(install_dir, false, &lock);
+    }
+    if (locked.kind() == FsError::Kind::kBusy) {
+      locked = FsError(FsError::Kind::kBusy, "another process has held it for " +
+                                                 std::to_string(kWriterWaitSeconds) +
+                                                 " seconds; gave up waiting for it");
+    }
   }
   if (!locked.ok()) {
-    result.failures.push_back(Status::WithReason("cannot lock '" + shown_dir + "'", locked.reason()));
+    result.failures.push_back(
+        Status::WithReason("cannot lock '" + shown_dir + "'", locked.reason()));
     return result;
   }
   // Rendered and decided under the lock, from the installation as this run replaces it: an edit
@@ -712,4 +757,21 @@ CommitResult CommitInstallSet(FileSystem& fs, FsHandle install_dir, const std::s
   }
   fs.Unlock(install_dir, lock);
   return result;
+}
+
+std::vector<Status> ReplaceFileIn(FileSystem& fs, FsHandle dir, const std::string& name,
+                                  const std::string& shown, std::string_view contents) {
+  InstallSet set;
+  set.AddFile({name}, std::string(contents));
+  Committer committer(fs, dir, std::filesystem::path(shown).parent_path().string());
+  committer.ReplaceOneFile(name, shown);
+  const InstallDecision decision = committer.Decide(set);
+  std::vector<Status> failures;
+  for (const InstallDecision::Failure& failure : decision.failures) {
+    failures.push_back(failure.status);
+  }
+  if (!failures.empty()) return failures;
+  CommitResult result;
+  committer.CarryOut(set, decision, result);
+  return result.failures;
 }

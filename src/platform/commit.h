@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/platform.h"
@@ -34,3 +35,13 @@ InstallDecision DecideInstallSet(FileSystem& fs, FsHandle install_dir, const std
 CommitResult CommitInstallSet(FileSystem& fs, FsHandle install_dir, const std::string& shown_dir,
                               const Platform::Renderer& render,
                               const std::function<void()>& waiting);
+
+/// Replaces the file `name` in the open directory `dir` with `contents` as a commit replaces a
+/// file of its set, for a file outside the installation (the answers a run saves): only a regular
+/// file or none is replaced; the new bytes are staged under a temporary name of this program's,
+/// made exclusively, written, flushed, renamed over `name`, and the directory flushed; a replaced
+/// file keeps its owner and mode, a new one is at most 644 narrowed by the umask and belongs to
+/// whoever owns `dir`. Takes no lock, so removes no leftover of another run. Messages name the
+/// file as `shown`. Every failure, in order; none when the file is in place.
+std::vector<Status> ReplaceFileIn(FileSystem& fs, FsHandle dir, const std::string& name,
+                                  const std::string& shown, std::string_view contents);

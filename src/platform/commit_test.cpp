@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -344,5 +345,79 @@ TEST_F(CommitTest, ARenameOntoASecondLinkOfTheFileLeavesNoTemporaryName) {
   for (const char* file : kFiles) EXPECT_EQ("new", Holds(file)) << file;
   EXPECT_EQ(std::vector<std::string>{}, Temporaries());
 }
+
+// The clean-up removes only what this program left: regular files of exactly its pattern, owned
+// by the user who runs it, or by the installation's owner when the run gives its entries to that
+// owner (an administrator's run, whose killed predecessor gave them away). Owners are played by
+// the seam, so this runs as any user.
+TEST_F(CommitTest, LeftoversAreRemovedOnlyWhenThisProgramsOwn) {
+  constexpr uint64_t kInstallationOwner = 4242;
+  constexpr uint64_t kStranger = 5555;
+  static const struct {
+    const char* name;
+    std::optional<uint64_t> owner;  // Nothing: the user's own.
+    bool gives_away;                // The run gives its entries to kInstallationOwner.
+    bool removed;
+  } kRows[] = {
+      {".zarn-setup-abc123", std::nullopt, false, true},
+      {".zarn-setup-abc12", std::nullopt, false, false},    // One letter short.
+      {".zarn-setup-abc1234", std::nullopt, false, false},  // One letter long.
+      {".zarn-setup-abc12-", std::nullopt, false, false},
+      {".zarn-setup-abc123", kStranger, false, false},
+      {".zarn-setup-abc123", kInstallationOwner, false, false},
+      {".zarn-setup-abc123", kInstallationOwner, true, true},
+      {".zarn-setup-abc123", kStranger, true, false},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(testing::Message() << row.name << " owner " << row.owner.value_or(0)
+                                    << (row.gives_away ? ", given away" : ""));
+    PlantOldSet();
+    Put(row.name, "a leftover, or not\n");
+    auto failing = std::make_unique<FailingFileSystem>(NewSystemFileSystem());
+    if (row.owner) failing->owners[row.name] = *row.owner;
+    if (row.gives_away) {
+      failing->gives_entries_away = true;
+      failing->current_dir_owner = kInstallationOwner;
+    }
+    FileSystemPlatform platform(std::move(failing));
+    ASSERT_TRUE(platform.OpenInstallDir().ok());
+    EXPECT_EQ("", Texts(platform.CommitSet(Set("new"), [] {})));
+    EXPECT_EQ(!row.removed, fs::exists(row.name));
+  }
+}
+
+#ifndef _WIN32
+// A directory this run made is given its owner through a handle on it, never by name: one put in
+// its place between the making and the opening (a link to somewhere else) is not followed, and
+// nothing is made or given away through it.
+TEST_F(CommitTest, ADirectorySwappedRightAfterItWasMadeIsNotTaken) {
+  class Swapping : public FailingFileSystem {
+   public:
+    explicit Swapping(fs::path elsewhere)
+        : FailingFileSystem(NewSystemFileSystem()), elsewhere_(std::move(elsewhere)) {}
+    FsError MakeDir(FsHandle parent, const std::string& name) override {
+      FsError made = FailingFileSystem::MakeDir(parent, name);
+      if (made.ok() && name == "workorder") {
+        fs::remove("workorder");
+        fs::create_directory_symlink(elsewhere_, "workorder");
+      }
+      return made;
+    }
+
+   private:
+    fs::path elsewhere_;
+  };
+  const fs::path elsewhere = dir_.parent_path() / (dir_.filename().string() + "-elsewhere");
+  fs::create_directory(elsewhere);
+  FileSystemPlatform platform(std::make_unique<Swapping>(elsewhere));
+  ASSERT_TRUE(platform.OpenInstallDir().ok());
+  const CommitResult result = platform.CommitSet(Set("new"), [] {});
+  const std::string texts = Texts(result);
+  EXPECT_NE(std::string::npos, texts.find("cannot create directory 'workorder': ")) << texts;
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  EXPECT_FALSE(fs::exists("zarnagent.cfg"));
+  fs::remove_all(elsewhere);
+}
+#endif
 
 }  // namespace

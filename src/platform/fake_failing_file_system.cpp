@@ -37,6 +37,27 @@ FsError FailingFileSystem::OpenCurrentDir(FsHandle* dir) {
   return error;
 }
 
+FsError FailingFileSystem::OpenRootDir(const std::string& root, FsHandle* dir) {
+  if (Fails("OpenRootDir")) {
+    *dir = kNoHandle;
+    return Injected();
+  }
+  return real_->OpenRootDir(root, dir);
+}
+
+FsError FailingFileSystem::ReadLink(FsHandle dir, const std::string& name, std::string* target,
+                                    EntryStat* link) {
+  if (Fails("ReadLink")) {
+    return Injected();
+  }
+  FsError error = real_->ReadLink(dir, name, target, link);
+  if (auto owner = owners.find(name); error.ok() && owner != owners.end()) {
+    link->owner = owner->second;
+    link->mine = false;
+  }
+  return error;
+}
+
 FsError FailingFileSystem::CheckMayWriteIn(FsHandle dir) {
   if (Fails("CheckMayWriteIn")) {
     return Injected();

@@ -52,6 +52,9 @@ struct EntryStat {
   uint64_t owner = 0;
   /// Users other than its owner may write it.
   bool others_may_write = false;
+  /// Users other than its owner may read it: on Windows, an entry of its access list lets
+  /// Everyone, Users or Authenticated Users read it.
+  bool others_may_read = false;
   /// When it last changed, in the system's finest units; a directory's changes whenever an
   /// entry is made, removed or renamed in it.
   uint64_t modified = 0;
@@ -72,16 +75,29 @@ class FileSystem {
   virtual FsError CurrentDirPath(size_t max_length, std::string* path) = 0;
   /// Opens the current directory, held for as long as the handle is open.
   virtual FsError OpenCurrentDir(FsHandle* dir) = 0;
+  /// Opens the root directory `root` that an absolute path starts at: "/", or "C:\\" on Windows.
+  virtual FsError OpenRootDir(const std::string& root, FsHandle* dir) = 0;
   /// Fails when the user may not make entries in the open directory `dir`.
   virtual FsError CheckMayWriteIn(FsHandle dir) = 0;
 
   /// Opens the directory `name` in `parent`; a link there is not followed but fails.
   virtual FsError OpenDir(FsHandle parent, const std::string& name, FsHandle* dir) = 0;
+  /// Opens the directory `name` in `parent` only to go through it, to names below it: the user
+  /// need only be allowed to search it, not to read it. A link there is not followed but fails.
+  /// The handle serves Stat, OpenFile, OpenDir, PassDir and ReadLink, and nothing else.
+  virtual FsError PassDir(FsHandle parent, const std::string& name, FsHandle* dir) {
+    return OpenDir(parent, name, dir);
+  }
   /// Makes the directory `name`, at most 755 and narrowed by the umask; kExists when the name
   /// is taken, by anything.
   virtual FsError MakeDir(FsHandle parent, const std::string& name) = 0;
   /// What stands at `name` (`follow`: what a link there leads to); kMissing is a success.
   virtual FsError Stat(FsHandle dir, const std::string& name, bool follow, EntryStat* stat) = 0;
+  /// What the symbolic link `name` in `dir` leads to, as written in it, and the link itself as
+  /// Stat gives it: both of one link, however fast the name is swapped. Fails for anything but a
+  /// link.
+  virtual FsError ReadLink(FsHandle dir, const std::string& name, std::string* target,
+                           EntryStat* link) = 0;
   /// What the open `handle` is.
   virtual FsError StatOpen(FsHandle handle, EntryStat* stat) = 0;
   /// Fails when the user may not write the file `name` or replace it by a rename.

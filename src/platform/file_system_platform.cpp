@@ -5,9 +5,11 @@
 #include <thread>
 
 #include "platform/commit.h"
+#include "platform/open_path_parent.h"
 
 FileSystemPlatform::~FileSystemPlatform() {
   if (install_dir_ != kNoHandle) fs_->Close(install_dir_);
+  if (save_dir_ != kNoHandle) fs_->Close(save_dir_);
 }
 
 Status FileSystemPlatform::CurrentDir(std::string* dir, size_t max_length) {
@@ -20,10 +22,8 @@ Status FileSystemPlatform::CurrentDir(std::string* dir, size_t max_length) {
 }
 
 FsError FileSystemPlatform::OpenCurrent() {
-  // Any length the system allows: this is only for naming it.
-  constexpr size_t kLongestPath = 32768;
   std::string path;
-  shown_dir_ = fs_->CurrentDirPath(kLongestPath, &path).ok() && !path.empty() ? path : ".";
+  shown_dir_ = fs_->CurrentDirPath(kMaxPathLength, &path).ok() && !path.empty() ? path : ".";
   if (install_dir_ != kNoHandle) fs_->Close(install_dir_);
   return fs_->OpenCurrentDir(&install_dir_);
 }
@@ -31,7 +31,8 @@ FsError FileSystemPlatform::OpenCurrent() {
 Status FileSystemPlatform::OpenInstallDir() {
   FsError error = OpenCurrent();
   if (error.ok()) error = fs_->CheckMayWriteIn(install_dir_);
-  if (!error.ok()) return Status::WithReason("cannot write in '" + shown_dir_ + "'", error.reason());
+  if (!error.ok())
+    return Status::WithReason("cannot write in '" + shown_dir_ + "'", error.reason());
   return Status::Ok();
 }
 
@@ -164,7 +165,10 @@ EntryInfo FileSystemPlatform::InspectInstallEntry(const RelativePath& path) {
       info.kind = EntryInfo::Kind::kOther;
   }
   info.link = stat.type == EntryStat::Type::kLink;
-  if (!info.link) info.others_may_write = stat.others_may_write;
+  if (!info.link) {
+    info.others_may_write = stat.others_may_write;
+    info.others_may_read = stat.others_may_read;
+  }
   return info;
 }
 
@@ -190,14 +194,36 @@ std::vector<std::string> FileSystemPlatform::ListLeftovers(const RelativePath& d
 }
 
 uint64_t FileSystemPlatform::InstallStamp() {
-  // Every commit makes and removes its lock file in the installation directory.
+  // Every commit makes and removes its lock file in the installation directory; it makes,
+  // renames or removes entries there and in these, and each such change moves the directory's
+  // time. One who may not test the lock sees a commit by them, whenever it began.
+  static const char* const kChangedByCommits[] = {"workorder", "inbox", "outbox"};
+  uint64_t stamp = 14695981039346656037u;
+  auto mix = [&stamp](uint64_t value) { stamp = (stamp ^ value) * 1099511628211u; };
   EntryStat stat;
-  return fs_->StatOpen(install_dir_, &stat).ok() ? stat.modified : 0;
+  mix(fs_->StatOpen(install_dir_, &stat).ok() ? stat.modified : 0);
+  for (const char* name : kChangedByCommits) {
+    EntryStat dir;
+    const bool seen = fs_->Stat(install_dir_, name, false, &dir).ok();
+    mix(seen ? dir.inode : 0);
+    mix(seen ? dir.modified : 0);
+  }
+  return stamp;
 }
 
-uint64_t FileSystemPlatform::AwaitSteadyInstall(const std::function<void()>& waiting) {
+bool FileSystemPlatform::RunMayBeInProgress() {
+  if (fs_->LockHeld(install_dir_)) return false;  // Told, and waited for.
+  EntryStat lock;
+  return fs_->Stat(install_dir_, kLockFileName, false, &lock).ok() &&
+         lock.type != EntryStat::Type::kMissing;
+}
+
+std::optional<uint64_t> FileSystemPlatform::AwaitSteadyInstall(
+    const std::function<void()>& waiting) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(kReaderWaitSeconds);
   bool said = false;
   while (fs_->LockHeld(install_dir_)) {
+    if (std::chrono::steady_clock::now() >= give_up) return std::nullopt;
     if (!said) waiting();
     said = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -207,4 +233,90 @@ uint64_t FileSystemPlatform::AwaitSteadyInstall(const std::function<void()>& wai
 
 bool FileSystemPlatform::InstallChangedSince(uint64_t stamp) {
   return fs_->LockHeld(install_dir_) || InstallStamp() != stamp;
+}
+
+FileReading FileSystemPlatform::ReadGivenFile(const std::string& path, size_t max_size) {
+  FileReading reading;
+  OpenedParent opened = OpenPathParent(*fs_, path);
+  if (!opened.status.ok()) {
+    reading.failure = opened.status;
+    return reading;
+  }
+  EntryStat stat;
+  FsError error = fs_->Stat(opened.dir, opened.name, false, &stat);
+  if (error.ok() && stat.type == EntryStat::Type::kMissing) {
+    error = FsError(FsError::Kind::kMissing, Status::IoError("", ENOENT).reason());
+  } else if (error.ok() && stat.type != EntryStat::Type::kFile) {
+    error = FsError(FsError::Kind::kOther, KindRefusal(stat.type));
+  }
+  FsHandle file = kNoHandle;
+  if (error.ok()) error = fs_->OpenFile(opened.dir, opened.name, &file);
+  fs_->Close(opened.dir);
+  EntryStat read;
+  if (error.ok()) error = fs_->StatOpen(file, &read);
+  if (error.ok() && (!read.SameFile(stat) || read.type != EntryStat::Type::kFile)) {
+    error = FsError(FsError::Kind::kOther, Status::IoError("", EAGAIN).reason());
+  }
+  if (error.ok()) error = fs_->Read(file, max_size + 1, &reading.contents);
+  if (file != kNoHandle) fs_->Close(file);
+  if (error.ok() && reading.contents.size() > max_size) {
+    error = FsError(FsError::Kind::kOther, Status::IoError("", EFBIG).reason());
+  }
+  if (!error.ok()) {
+    reading.contents.clear();
+    reading.failure = Status::WithReason("cannot read '" + path + "'", error.reason());
+    return reading;
+  }
+  reading.outcome = FileReading::Outcome::kRead;
+  return reading;
+}
+
+Status FileSystemPlatform::OpenSaveFile(const std::string& path) {
+  if (save_dir_ != kNoHandle) fs_->Close(save_dir_);
+  save_dir_ = kNoHandle;
+  OpenedParent opened = OpenPathParent(*fs_, path);
+  if (!opened.status.ok()) return opened.status;
+  save_dir_ = opened.dir;
+  save_name_ = opened.name;
+  save_shown_ = path;
+  EntryStat stat;
+  FsError error = fs_->Stat(save_dir_, save_name_, false, &stat);
+  if (error.ok() && stat.type != EntryStat::Type::kMissing && stat.type != EntryStat::Type::kFile) {
+    // A device, a FIFO, a socket or a directory: never replaced by a regular file.
+    error = FsError(FsError::Kind::kOther, KindRefusal(stat.type));
+  }
+  if (error.ok()) error = fs_->CheckMayWriteIn(save_dir_);
+  if (error.ok() && stat.type == EntryStat::Type::kFile) {
+    error = fs_->CheckMayReplace(save_dir_, save_name_);
+  }
+  if (!error.ok()) return Status::WithReason("cannot write '" + path + "'", error.reason());
+  return Status::Ok();
+}
+
+bool FileSystemPlatform::SaveFileIs(const RelativePath& path) {
+  if (save_dir_ == kNoHandle || install_dir_ == kNoHandle || path.empty()) return false;
+  FsHandle parent = kNoHandle;
+  EntryStat stat;
+  if (!OpenParent(path, &parent, &stat).ok() || stat.type != EntryStat::Type::kDirectory) {
+    CloseParent(parent);
+    return false;
+  }
+  EntryStat parent_stat;
+  EntryStat save_dir_stat;
+  bool same = fs_->StatOpen(parent, &parent_stat).ok() &&
+              fs_->StatOpen(save_dir_, &save_dir_stat).ok() && parent_stat.SameFile(save_dir_stat);
+  if (same && path.back() != save_name_) {
+    // Another name of the same file, or of the same directory.
+    EntryStat entry;
+    EntryStat saved;
+    same = fs_->Stat(parent, path.back(), false, &entry).ok() &&
+           fs_->Stat(save_dir_, save_name_, false, &saved).ok() && entry.SameFile(saved);
+  }
+  CloseParent(parent);
+  return same;
+}
+
+std::vector<Status> FileSystemPlatform::SaveFile(std::string_view contents) {
+  if (save_dir_ == kNoHandle) return {Status::IoError("cannot write '" + save_shown_ + "'", EBADF)};
+  return ReplaceFileIn(*fs_, save_dir_, save_name_, save_shown_, contents);
 }

@@ -22,8 +22,13 @@ class FileSystemPlatform : public Platform {
   FileReading ReadInstallFile(const RelativePath& path, size_t max_size) override;
   EntryInfo InspectInstallEntry(const RelativePath& path) override;
   std::vector<std::string> ListLeftovers(const RelativePath& dir) override;
-  uint64_t AwaitSteadyInstall(const std::function<void()>& waiting) override;
+  std::optional<uint64_t> AwaitSteadyInstall(const std::function<void()>& waiting) override;
   bool InstallChangedSince(uint64_t stamp) override;
+  bool RunMayBeInProgress() override;
+  FileReading ReadGivenFile(const std::string& path, size_t max_size) override;
+  Status OpenSaveFile(const std::string& path) override;
+  bool SaveFileIs(const RelativePath& path) override;
+  std::vector<Status> SaveFile(std::string_view contents) override;
 
  protected:
   FileSystem& fs() { return *fs_; }
@@ -43,4 +48,8 @@ class FileSystemPlatform : public Platform {
   FsHandle install_dir_ = kNoHandle;
   // The installation directory as messages name it: its path, or "." when it cannot be had.
   std::string shown_dir_ = ".";
+  // What OpenSaveFile found: the directory, the name in it, and the path as messages give it.
+  FsHandle save_dir_ = kNoHandle;
+  std::string save_name_;
+  std::string save_shown_;
 };

@@ -14,6 +14,15 @@
 /// never one of its temporary files.
 inline constexpr char kLockFileName[] = ".zarn-setup.lock";
 
+/// The longest path the program names: any the system allows (a Windows path may have 32767
+/// characters, three bytes of UTF-8 each at most).
+inline constexpr size_t kMaxPathLength = 3 * 32767;
+
+/// How long a run waits for the lock that another process holds on the installation directory:
+/// one that only reads it, and one that commits. Then it gives up, and writes nothing.
+inline constexpr int kReaderWaitSeconds = 30;
+inline constexpr int kWriterWaitSeconds = 60;
+
 /// What the name of a kept backup adds to the name of the file it was.
 inline constexpr std::string_view kBackupSuffix = ".bak";
 /// How many backup names a file may have: "<name>.bak", "<name>.bak.1", ... "<name>.bak.999".
@@ -110,6 +119,9 @@ struct EntryInfo {
   /// Users other than its owner may write it (group or others); false where it cannot be told.
   /// For a link, what it leads to (a link's own permissions mean nothing).
   bool others_may_write = false;
+  /// Users other than its owner may read it (group or others; on Windows Everyone, Users or
+  /// Authenticated Users); false for a link, and where it cannot be told.
+  bool others_may_read = false;
 };
 
 /// The few operating-system services the program needs. Abstract so it can be replaced in
@@ -178,12 +190,39 @@ class Platform {
   /// For a run that only reads the installation: waits until no commit holds the lock on the
   /// installation directory (`waiting` is called once when one does, before waiting), never
   /// taking a lock or making anything that would make a commit wait; then returns a stamp of the
-  /// directory that every later commit changes. Needs OpenInstallDirToRead first.
-  virtual uint64_t AwaitSteadyInstall(const std::function<void()>& waiting) = 0;
+  /// directory that every later commit changes. Nothing when the lock stayed held for
+  /// kReaderWaitLimit. Needs OpenInstallDirToRead first.
+  virtual std::optional<uint64_t> AwaitSteadyInstall(const std::function<void()>& waiting) = 0;
+
+  /// Whether a run may be in progress that this user cannot tell of: the lock file is there, but
+  /// whether a process holds its lock cannot be tested (it may not be opened).
+  virtual bool RunMayBeInProgress() = 0;
 
   /// Whether a commit may have changed the installation since AwaitSteadyInstall gave `stamp`:
   /// one holds the lock now, or the stamp differs.
   virtual bool InstallChangedSince(uint64_t stamp) = 0;
+
+  /// Reads the regular file at `path` (absolute, or from the current directory), a file the
+  /// operator names such as an answer file: its directories are taken as OpenPathParent takes
+  /// them, a link of another user's on the way refused. Anything but a regular file (a FIFO, a
+  /// device, a directory) is kFailed at once, without being opened to read; more than
+  /// `max_size` bytes is kFailed, File too large; never kMissing.
+  virtual FileReading ReadGivenFile(const std::string& path, size_t max_size) = 0;
+
+  /// For the answers a run saves: opens the directory of `path` (absolute) as OpenPathParent
+  /// does, a link of another user's on the way refused, and keeps it open for SaveFile. Fails,
+  /// with the reason a save would give, when anything but a regular file stands at `path`, or
+  /// when the user may not make a file in its directory or replace the one there.
+  virtual Status OpenSaveFile(const std::string& path) = 0;
+
+  /// Whether the file OpenSaveFile found is `path` below the installation directory, or would
+  /// be once made: the same name in the same directory, or another name of that file. Needs
+  /// OpenInstallDir or OpenInstallDirToRead first.
+  virtual bool SaveFileIs(const RelativePath& path) = 0;
+
+  /// Replaces the file OpenSaveFile found with `contents`, as a commit replaces a file of its
+  /// set; every failure, in order, none when it is in place.
+  virtual std::vector<Status> SaveFile(std::string_view contents) = 0;
 
   /// `path` below the installation directory, joined with kSeparator, as messages show it.
   static std::string DisplayPath(const RelativePath& path) {

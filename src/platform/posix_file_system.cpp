@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -55,6 +56,7 @@ EntryStat FromStat(const struct stat& info, uid_t user) {
   stat.mine = info.st_uid == user;
   stat.owner = info.st_uid;
   stat.others_may_write = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  stat.others_may_read = (info.st_mode & (S_IRGRP | S_IROTH)) != 0;
   stat.modified = static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
                   static_cast<uint64_t>(info.st_mtim.tv_nsec);
   return stat;
@@ -109,12 +111,48 @@ FsError PosixFileSystem::OpenCurrentDir(FsHandle* dir) {
   return Result(fd);
 }
 
+FsError PosixFileSystem::OpenRootDir(const std::string& root, FsHandle* dir) {
+  int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  *dir = fd < 0 ? kNoHandle : fd;
+  return Result(fd);
+}
+
+FsError PosixFileSystem::ReadLink(FsHandle dir, const std::string& name, std::string* target,
+                                  EntryStat* link) {
+  // Read through a descriptor of the link itself, so that its owner and its target are one's.
+  int fd = openat(Fd(dir), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Error(errno);
+  struct stat info;
+  FsError error = Result(fstat(fd, &info));
+  if (error.ok() && !S_ISLNK(info.st_mode)) error = Error(EINVAL);
+  if (error.ok()) {
+    *link = FromStat(info, user_);
+    char buffer[PATH_MAX];
+    const ssize_t length = readlinkat(fd, "", buffer, sizeof buffer);
+    if (length < 0) {
+      error = Error(errno);
+    } else if (static_cast<size_t>(length) == sizeof buffer) {
+      error = Error(ENAMETOOLONG);
+    } else {
+      target->assign(buffer, static_cast<size_t>(length));
+    }
+  }
+  close(fd);
+  return error;
+}
+
 FsError PosixFileSystem::CheckMayWriteIn(FsHandle dir) {
   return Result(faccessat(Fd(dir), ".", W_OK | X_OK, AT_EACCESS));
 }
 
 FsError PosixFileSystem::OpenDir(FsHandle parent, const std::string& name, FsHandle* dir) {
   int fd = openat(Fd(parent), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  *dir = fd < 0 ? kNoHandle : fd;
+  return Result(fd);
+}
+
+FsError PosixFileSystem::PassDir(FsHandle parent, const std::string& name, FsHandle* dir) {
+  int fd = openat(Fd(parent), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   *dir = fd < 0 ? kNoHandle : fd;
   return Result(fd);
 }
@@ -278,12 +316,15 @@ FsError PosixFileSystem::Lock(FsHandle dir, bool wait, FsHandle* lock) {
       if (fd < 0 && errno == ENOENT) continue;  // Released in between.
     }
     if (fd < 0) return Error(errno);
-    struct stat opened;
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-      const int error_number = S_ISREG(opened.st_mode) ? errno : EINVAL;
+    // What fails from here on removes the lock file this run made, and says the system's reason.
+    auto fail = [&](int error_number) {
       close(fd);
+      if (made) unlinkat(Fd(dir), kLockFileName, 0);
       return Error(error_number);
-    }
+    };
+    struct stat opened;
+    if (fstat(fd, &opened) != 0) return fail(errno);
+    if (!S_ISREG(opened.st_mode)) return fail(EINVAL);
     if (made) {
       // Like any entry it makes, the lock file belongs to whoever owns the installation, so
       // that their own runs can take it after one of root's.
@@ -297,11 +338,12 @@ FsError PosixFileSystem::Lock(FsHandle dir, bool wait, FsHandle* lock) {
     }
     if (locked != 0) {
       const int error_number = errno;
-      close(fd);
       if (error_number == EAGAIN || error_number == EACCES) {
+        // Held by a process that opened the file this run made: it is theirs now.
+        close(fd);
         return FsError(FsError::Kind::kBusy, std::strerror(error_number));
       }
-      return Error(error_number);
+      return fail(error_number);
     }
     struct stat named;
     if (fstatat(Fd(dir), kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&

@@ -11,10 +11,14 @@ class PosixFileSystem : public FileSystem {
  public:
   FsError CurrentDirPath(size_t max_length, std::string* path) override;
   FsError OpenCurrentDir(FsHandle* dir) override;
+  FsError OpenRootDir(const std::string& root, FsHandle* dir) override;
   FsError CheckMayWriteIn(FsHandle dir) override;
   FsError OpenDir(FsHandle parent, const std::string& name, FsHandle* dir) override;
+  FsError PassDir(FsHandle parent, const std::string& name, FsHandle* dir) override;
   FsError MakeDir(FsHandle parent, const std::string& name) override;
   FsError Stat(FsHandle dir, const std::string& name, bool follow, EntryStat* stat) override;
+  FsError ReadLink(FsHandle dir, const std::string& name, std::string* target,
+                   EntryStat* link) override;
   FsError StatOpen(FsHandle handle, EntryStat* stat) override;
   FsError CheckMayReplace(FsHandle dir, const std::string& name) override;
   FsError OpenFile(FsHandle dir, const std::string& name, FsHandle* file) override;

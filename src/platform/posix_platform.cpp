@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/posix_file_system.h"
+#include "platform/system_platform.h"
 
 PosixPlatform::PosixPlatform() : FileSystemPlatform(std::make_unique<PosixFileSystem>()) {
   signal(SIGXFSZ, SIG_IGN);
@@ -20,3 +21,5 @@ PosixPlatform::PosixPlatform() : FileSystemPlatform(std::make_unique<PosixFileSy
     }
   }
 }
+
+std::unique_ptr<Platform> NewSystemPlatform() { return std::make_unique<PosixPlatform>(); }

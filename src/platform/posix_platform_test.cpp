@@ -117,14 +117,11 @@ InstallSet SmallSet() {
 }
 
 TEST_F(PosixPlatformTest, MakesTheWholeSetAndLeavesNoTemporaryFile) {
-  const mode_t mask = umask(0);
-  umask(mask);
   ASSERT_EQ("", Commit(SmallSet()));
   EXPECT_EQ((std::vector<std::string>{"log", "workorder", "zarnagent.cfg"}), Names());
   EXPECT_EQ((std::vector<std::string>{"test1.wo", "test2.wo"}), Names("workorder"));
   EXPECT_EQ("config\r\n", Read("zarnagent.cfg"));
   EXPECT_EQ("two\r\n", Read("workorder/test2.wo"));
-  EXPECT_EQ(0666 & ~mask, Stat("workorder/test1.wo").st_mode & 07777);
 
   // A second commit with other contents replaces every file whole, even a shorter one.
   InstallSet shorter = SmallSet();
@@ -138,11 +135,52 @@ TEST_F(PosixPlatformTest, MakesTheWholeSetAndLeavesNoTemporaryFile) {
   EXPECT_EQ((std::vector<std::string>{"test1.wo", "test2.wo"}), Names("workorder"));
 }
 
+// New entries are never writable by others, and the umask narrows them further: a directory is
+// at most 755 and a file 644, under any umask, as any user.
+TEST_F(PosixPlatformTest, NewEntriesAreAtMostReadableByOthers) {
+  for (mode_t mask : {0000, 0002, 0022, 0077}) {
+    SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
+    fs::remove_all("log");
+    fs::remove_all("workorder");
+    fs::remove("zarnagent.cfg");
+    const mode_t previous = umask(mask);
+    const std::string failures = Commit(SmallSet());
+    umask(previous);
+    ASSERT_EQ("", failures);
+    EXPECT_EQ(0755 & ~mask, Stat("workorder").st_mode & 07777);
+    EXPECT_EQ(0755 & ~mask, Stat("log").st_mode & 07777);
+    EXPECT_EQ(0644 & ~mask, Stat("workorder/test1.wo").st_mode & 07777);
+    EXPECT_EQ(0644 & ~mask, Stat("zarnagent.cfg").st_mode & 07777);
+  }
+}
+
+// The lock file is the owner's alone: whoever could open it could take a read lock on it and
+// hold a writer back.
+TEST_F(PosixPlatformTest, TheLockFileIsReadableByItsOwnerAlone) {
+  const mode_t previous = umask(0);
+  PosixPlatform platform;
+  ASSERT_TRUE(platform.OpenInstallDir().ok());
+  mode_t mode = 0;
+  const CommitResult result = platform.Commit(
+      [&mode] {
+        mode = Stat(kLockFileName).st_mode & 07777;
+        return std::optional<InstallSet>(SmallSet());
+      },
+      [] {});
+  umask(previous);
+  EXPECT_TRUE(result.failures.empty());
+  EXPECT_EQ(0600u, mode);
+  EXPECT_FALSE(fs::exists(kLockFileName));
+}
+
 TEST_F(PosixPlatformTest, ReplacedFileKeepsItsMetadataButNotItsSpecialBits) {
+  // Sticky and set-group-ID are bits a user may set on a file of their own, and writing to it
+  // clears neither.
   static const struct {
     mode_t before;
     mode_t after;
-  } kRows[] = {{0600, 0600}, {0640, 0640}, {0604, 0604}, {02750, 0750}, {04755, 0755}};
+  } kRows[] = {{0600, 0600}, {0640, 0640}, {0604, 0604}, {02750, 0750},
+               {04755, 0755}, {01644, 0644}, {02644, 0644}};
   for (const auto& row : kRows) {
     ASSERT_EQ("", Commit(SmallSet()));
     ASSERT_EQ(0, chmod("zarnagent.cfg", row.before));

@@ -93,6 +93,36 @@ bool OwnedByUs(HANDLE handle) {
   return !sid.empty() && (sid == us.first || sid == us.second);
 }
 
+// Whether an entry of the access list of the open `handle` (with READ_CONTROL) lets Everyone,
+// Users or Authenticated Users read its data. No access list at all lets everyone do anything.
+bool OthersMayRead(HANDLE handle) {
+  PACL acl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl,
+                      nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  bool may_read = acl == nullptr;
+  static const WELL_KNOWN_SID_TYPE kOthers[] = {WinWorldSid, WinBuiltinUsersSid,
+                                                WinAuthenticatedUserSid};
+  constexpr ACCESS_MASK kReading = FILE_READ_DATA | GENERIC_READ | GENERIC_ALL;
+  for (DWORD i = 0; acl != nullptr && !may_read && i < acl->AceCount; ++i) {
+    void* entry = nullptr;
+    if (!GetAce(acl, i, &entry)) break;
+    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+    if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE ||
+        (allowed->Header.AceFlags & INHERIT_ONLY_ACE) || !(allowed->Mask & kReading)) {
+      continue;
+    }
+    PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+    for (WELL_KNOWN_SID_TYPE other : kOthers) {
+      if (IsWellKnownSid(sid, other)) may_read = true;
+    }
+  }
+  LocalFree(descriptor);
+  return may_read;
+}
+
 bool NotFound(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
 // What the open `handle` to `path` is. Some systems open what a link leads to even when asked
@@ -120,6 +150,7 @@ FsError Describe(HANDLE handle, const std::wstring& path, bool follow, EntryStat
   stat->device = info.dwVolumeSerialNumber;
   stat->inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   stat->mine = OwnedByUs(handle);
+  if (stat->type == EntryStat::Type::kFile) stat->others_may_read = OthersMayRead(handle);
   stat->modified = (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
                    info.ftLastWriteTime.dwLowDateTime;
   return FsError();
@@ -154,11 +185,10 @@ FsError WindowsFileSystem::OpenCurrentDir(FsHandle* dir) {
   *dir = kNoHandle;
   // Only the rights to read it: a run that only reads (a check) needs no more. No leave to
   // delete: the directory stays where it is while the program runs.
-  HANDLE handle = CreateFileW(L".",
-                              FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES |
-                                  SYNCHRONIZE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle =
+      CreateFileW(L".", FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
@@ -180,13 +210,59 @@ FsError WindowsFileSystem::OpenCurrentDir(FsHandle* dir) {
   return FsError();
 }
 
+FsError WindowsFileSystem::OpenRootDir(const std::string& root, FsHandle* dir) {
+  *dir = kNoHandle;
+  std::wstring path = Widen(root);
+  HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+  *dir = Hold(handle, std::move(path), true);
+  return FsError();
+}
+
+FsError WindowsFileSystem::ReadLink(FsHandle dir, const std::string& name, std::string* target,
+                                    EntryStat* link) {
+  // The system resolves a reparse point: what it leads to is given as the final path of the
+  // entry it opens.
+  const std::wstring path = PathOf(dir, name);
+  HANDLE handle = OpenEntry(path, 0, false);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  FsError error = Describe(handle, path, false, link);
+  CloseHandle(handle);
+  if (!error.ok()) return error;
+  if (link->type != EntryStat::Type::kLink) return Error(ERROR_NOT_A_REPARSE_POINT);
+  handle = OpenEntry(path, 0, true);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  std::wstring final_path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetFinalPathNameByHandleW(
+        handle, final_path.data(), static_cast<DWORD>(final_path.size()), VOLUME_NAME_DOS);
+    if (length == 0) {
+      error = LastError();
+      break;
+    }
+    if (length < final_path.size()) {
+      final_path.resize(length);
+      break;
+    }
+    final_path.resize(length + 1);
+  }
+  CloseHandle(handle);
+  if (!error.ok()) return error;
+  if (final_path.starts_with(L"\\\\?\\")) final_path.erase(0, 4);
+  *target = Narrow(final_path);
+  return FsError();
+}
+
 FsError WindowsFileSystem::CheckMayWriteIn(FsHandle dir) {
   // The rights to make files and directories in it are what "may write in it" means here; the
   // system checks them against the directory's access list when they are asked for.
-  HANDLE handle = CreateFileW(Of(dir).path.c_str(),
-                              FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | SYNCHRONIZE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle =
+      CreateFileW(Of(dir).path.c_str(), FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | SYNCHRONIZE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
   CloseHandle(handle);
   return FsError();

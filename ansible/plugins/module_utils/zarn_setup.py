@@ -37,6 +37,14 @@ FINDING_KINDS = (
     'leftover',
     'placeholder',
     'certificate-missing',
+    'certificate-unreadable',
+    'certificate-expired',
+    'certificate-not-yet-valid',
+    'certificate-expiring',
+    'certificate-subject',
+    'weak-key',
+    'key-mismatch',
+    'key-exposed',
     'writable',
 )
 
@@ -55,10 +63,13 @@ _REPORT_DEFAULTS = {
     'backup': None,
     'backups': [],
     'findings': [],
+    'notes': [],
+    'certificates': [],
     'answers': None,
     'next_steps': [],
     'errors': [],
     'problems': [],
+    'run_may_be_in_progress': False,
 }
 
 
@@ -154,9 +165,12 @@ def setup_command(executable, directory, check_mode=False, diff=False):
     return command
 
 
-def check_command(executable, directory, diff=False):
-    """The command line of an audit of the installation in `directory`."""
+def check_command(executable, directory, warn_days=None, diff=False):
+    """The command line of an audit of the installation in `directory`; `warn_days`, when given,
+    how many days ahead a certificate's expiry is a finding."""
     command = [executable, '--directory', directory, '--check', '--json']
+    if warn_days is not None:
+        command += ['--warn-days', str(warn_days)]
     if diff:
         command.append('--diff')
     return command
@@ -209,7 +223,9 @@ def _failure(rc, report, stderr):
         head = 'zarn-setup ended with status %d' % rc
     result = {
         'failed': True,
-        'changed': False,
+        # A run that failed after replacing files (status 2) did change the host, as its report
+        # says; no other failure changes anything.
+        'changed': bool(report['changed']) if report is not None and rc == 2 else False,
         'msg': head + (': ' + '; '.join(errors) if errors else ''),
         'status': rc,
         'rc': rc,
@@ -217,16 +233,16 @@ def _failure(rc, report, stderr):
         'problems': problems,
     }
     if report is not None:
-        # Where the run got to, and the backup a failed put-back leaves the old file under.
-        result['directory'] = report['directory']
-        result['backup'] = report['backup']
+        # Where the run got to, what it did to each entry, and every file it kept.
+        for key in ('directory', 'files', 'directories', 'backup', 'backups'):
+            result[key] = report[key]
     return result
 
 
 def setup_result(rc, stdout, stderr, check_mode=False, diff=False):
     """The module result of an install that ended with `rc`. Success is status 0, and in check mode
-    (a dry run) 3 too, which says that something would change; a failure never reports a
-    change."""
+    (a dry run) 3 too, which says that something would change. A failure reports a change only
+    when the run made one before it failed, as its report says."""
     report = parse_report(stdout)
     if report is None or rc not in ((0, 3) if check_mode else (0,)):
         return _failure(rc, report, stderr)
@@ -287,7 +303,7 @@ def check_result(rc, stdout, stderr, fail_on_findings=True, ignore=(), diff=Fals
     if report is None or rc not in (0, 3):
         return _failure(rc, report, stderr)
     result = {'changed': False, 'status': rc}
-    for key in ('directory', 'findings', 'answers'):
+    for key in ('directory', 'findings', 'notes', 'certificates', 'answers'):
         result[key] = report[key]
     result['problems'], result['errors'] = _by_key(report)
     findings = report['findings']

@@ -18,8 +18,14 @@ description:
   - "A finding is one of: a file or directory of the set that is missing; a file that differs
     from what its answers give (a hand edit); files that disagree with each other (a mixed set);
     a temporary file left by an interrupted run; a placeholder receiving URL or
-    C(PutRarararCertNameHere) still in place; a certificate or key file named by
-    C(zarnagent.cfg) that is not in C(pki); a file or directory that group or others may write."
+    C(PutRarararCertNameHere) still in place; a certificate the operator places that is not in
+    C(pki); a certificate that cannot be read, has expired, is not yet valid, expires within
+    O(warn_days) days, or (one of the agent's own) does not hold the subject its work order
+    creates; a certificate the operator places with an RSA key under 2048 bits; a private key that
+    is not the one of its certificate, or that group or others may read; a file or directory that
+    group or others may write."
+  - It returns the inventory of the certificates in C(pki) (RV(certificates)), and what is not a
+    finding (RV(notes)), such as the agent's own files it has yet to make.
   - The task fails when there is a finding of a kind not in C(ignore), unless
     C(fail_on_findings=false), which makes it a report across the fleet. It fails as well when
     the directory holds no installation, or one that cannot be read back.
@@ -42,8 +48,16 @@ options:
         returned and counted all the same.
     type: list
     elements: str
-    choices: [missing, modified, mixed, leftover, placeholder, certificate-missing, writable]
+    choices: [missing, modified, mixed, leftover, placeholder, certificate-missing,
+      certificate-unreadable, certificate-expired, certificate-not-yet-valid,
+      certificate-expiring, certificate-subject, weak-key, key-mismatch, key-exposed, writable]
     default: []
+  warn_days:
+    description:
+      - A certificate that expires within this many days is a finding, C(certificate-expiring).
+        From 0 to 3650.
+    type: int
+    default: 30
   executable:
     description:
       - The zarn-setup program to run on the managed host, by path or by name.
@@ -83,6 +97,13 @@ EXAMPLES = r'''
     fail_on_findings: false
   register: audit
 
+- name: Certificates that expire within 60 days
+  zarn.agent.check:
+    directory: /opt/zarnagent
+    warn_days: 60
+    fail_on_findings: false
+  register: audit
+
 - name: List what is left on each host
   ansible.builtin.debug:
     msg: "{{ audit.findings | map(attribute='message') | list }}"
@@ -108,7 +129,9 @@ findings:
       sample: pki/TOVAKAS2TEST.cer
     kind:
       description: C(missing), C(modified), C(mixed), C(leftover), C(placeholder),
-        C(certificate-missing) or C(writable).
+        C(certificate-missing), C(certificate-unreadable), C(certificate-expired),
+        C(certificate-not-yet-valid), C(certificate-expiring), C(certificate-subject),
+        C(weak-key), C(key-mismatch), C(key-exposed) or C(writable).
       type: str
       sample: placeholder
     message:
@@ -119,8 +142,8 @@ counts:
     0 where there is none.
   returned: when the audit ran (also when it failed on findings)
   type: dict
-  sample: {"missing": 0, "modified": 1, "mixed": 0, "leftover": 0, "placeholder": 3,
-    "certificate-missing": 6, "writable": 0}
+  sample: {"missing": 0, "modified": 1, "placeholder": 3, "certificate-missing": 1,
+    "certificate-expiring": 0, "writable": 0}
 problems:
   description: When the installation cannot be read back, each value that cannot, with its
     C(file), C(line), C(key) and C(message).
@@ -132,6 +155,66 @@ diff:
   returned: in diff mode
   type: list
   elements: dict
+notes:
+  description: What the audit says that is not a finding, one object each.
+  returned: when the audit ran (also when it failed on findings)
+  type: list
+  elements: dict
+  contains:
+    path:
+      description: The file, relative to the installation directory.
+      type: str
+      sample: pki/ACME01-Tovak.cer
+    kind:
+      description: C(pending) (the agent makes it when it carries out a work order) or
+        C(not-compared) (a private key that could not be compared with its certificate).
+      type: str
+    message:
+      description: The line zarn-setup prints for it.
+      type: str
+certificates:
+  description: Each certificate in C(pki) that could be read, once for each role it plays.
+  returned: when the audit ran (also when it failed on findings)
+  type: list
+  elements: dict
+  contains:
+    path:
+      description: Relative to the installation directory.
+      type: str
+      sample: pki/TOVAKAS2TEST.cer
+    role:
+      description: C(test-server), C(partner), C(own-test) or C(own-partner).
+      type: str
+    subject:
+      description: The subject, its attributes in the order held.
+      type: str
+      sample: O=Tovak, CN=TOVAKAS2TEST
+    issuer:
+      description: The issuer, likewise.
+      type: str
+    serial:
+      description: The serial number in upper-case hexadecimal.
+      type: str
+    not_before:
+      description: The first moment it is valid, RFC 3339 in UTC.
+      type: str
+      sample: "2026-01-01T00:00:00Z"
+    not_after:
+      description: The last moment it is valid, RFC 3339 in UTC.
+      type: str
+    days_left:
+      description: Whole days until not_after; negative once it has passed.
+      type: int
+      sample: 42
+    key_algorithm:
+      description: C(RSA), C(EC), ...
+      type: str
+    key_bits:
+      description: The key's size in bits; null when it cannot be told.
+      type: int
+    sha256:
+      description: The SHA-256 digest of the certificate's DER, lower-case hexadecimal.
+      type: str
 status:
   description: zarn-setup's exit status (0 no finding, 3 findings; 65 cannot be read back, 66 no
     installation on failure).
@@ -171,6 +254,7 @@ def main():
             directory=dict(type='path', required=True),
             fail_on_findings=dict(type='bool', default=True),
             ignore=dict(type='list', elements='str', choices=list(FINDING_KINDS), default=[]),
+            warn_days=dict(type='int', default=30),
             executable=dict(type='path', default='zarn-setup'),
         ),
         supports_check_mode=True,
@@ -180,7 +264,11 @@ def main():
     if '/' not in executable:
         executable = module.get_bin_path(executable, required=True)
 
-    command = check_command(executable, module.params['directory'], diff=module._diff)
+    warn_days = module.params['warn_days']
+    if not 0 <= warn_days <= 3650:
+        module.fail_json(msg='warn_days must be from 0 to 3650, not %d' % warn_days)
+    command = check_command(executable, module.params['directory'], warn_days,
+                            diff=module._diff)
     rc, stdout, stderr = module.run_command(command, expand_user_and_vars=False)
     result = check_result(rc, stdout, stderr,
                           fail_on_findings=module.params['fail_on_findings'],

@@ -181,7 +181,8 @@ EXAMPLES = r'''
 
 RETURN = r'''
 changed:
-  description: Whether the run changed (in check mode, would change) a file or directory.
+  description: Whether the run changed (in check mode, would change) a file or directory; a run
+    that failed after replacing files did change them, and says so.
   returned: always
   type: bool
 status:
@@ -227,6 +228,14 @@ backup:
   returned: always
   type: str
   sample: zarnagent.cfg.bak
+backups:
+  description: Every file of the installation whose old bytes held an edit of the operator's,
+    and where this run kept them (in check mode, would keep them); paths relative to the
+    installation directory, with C(/).
+  returned: always
+  type: list
+  elements: dict
+  sample: [{path: workorder/test1.wo, kept_as: workorder/test1.wo.bak}]
 answers:
   description: The installation's answers under the answer-file keys, as an answer file holds
     them; the receiving URLs and the partner's certificate file only where they are not the

@@ -44,8 +44,8 @@ def report(**fields):
     report's schema so that what the modules are tested on is what zarn-setup may print."""
     body = {'format_version': '1.0', 'program_version': '1.0.0', 'directory': '/srv/agent',
             'status': 0, 'changed': False, 'files': [], 'directories': [], 'backup': None,
-            'backups': [], 'findings': [], 'answers': None, 'next_steps': [], 'errors': [],
-            'problems': []}
+            'backups': [], 'findings': [], 'notes': [], 'certificates': [], 'answers': None,
+            'next_steps': [], 'errors': [], 'problems': [], 'run_may_be_in_progress': False}
     body.update(fields)
     if jsonschema is not None and os.path.exists(SCHEMA):
         with open(SCHEMA, encoding='utf-8') as f:
@@ -142,6 +142,8 @@ class CommandTest(unittest.TestCase):
                          ['zs', '--directory', '-odd', '--check', '--json'])
         self.assertEqual(zarn_setup.check_command('zs', '/srv/agent', diff=True),
                          ['zs', '--directory', '/srv/agent', '--check', '--json', '--diff'])
+        self.assertEqual(zarn_setup.check_command('zs', '/a', 0),
+                         ['zs', '--directory', '/a', '--check', '--json', '--warn-days', '0'])
 
 
 class ReportTest(unittest.TestCase):
@@ -169,7 +171,8 @@ class SetupResultTest(unittest.TestCase):
             (3, True, True, False, True),
             (0, False, True, False, False),
             (3, True, False, True, False),  # a dry run's status without --dry-run
-            (2, True, False, True, False),  # a mixed installation: failed, and no change
+            (2, True, False, True, True),  # failed after replacing files: failed, and changed
+            (2, False, False, True, False),
             (65, False, False, True, False),
             (1, False, True, True, False),
         ]
@@ -222,6 +225,27 @@ class SetupResultTest(unittest.TestCase):
 
         failed = zarn_setup.setup_result(2, report(status=2, changed=False), '')
         self.assertNotIn('diff', zarn_setup.with_planned_diffs(failed, planned))
+
+    def test_a_created_file_gets_its_diff_too(self):
+        created = '--- /dev/null\n+++ workorder/test1.wo\n@@ -0,0 +1 @@\n+b\n'
+        planned = zarn_setup.setup_result(3, report(status=3, changed=True, files=[
+            {'path': 'workorder/test1.wo', 'action': 'create', 'diff': created}]), '',
+            check_mode=True, diff=True)
+        done = zarn_setup.setup_result(0, report(changed=True, files=[
+            {'path': 'workorder/test1.wo', 'action': 'create'}]), '')
+        result = zarn_setup.with_planned_diffs(done, planned)
+        self.assertEqual(result['diff'], [{'prepared': created}])
+
+    def test_a_failure_after_replacing_files_reports_the_change(self):
+        backups = [{'path': 'zarnagent.cfg', 'kept_as': 'zarnagent.cfg.bak'}]
+        result = zarn_setup.setup_result(2, report(
+            status=2, changed=True, backup='zarnagent.cfg.bak', backups=backups,
+            files=[{'path': 'zarnagent.cfg', 'action': 'replace'}],
+            errors=["zarn-setup: cannot flush '/srv/agent' to disk: Input/output error"]), '')
+        self.assertTrue(result['failed'])
+        self.assertTrue(result['changed'])
+        self.assertEqual(result['backups'], backups)
+        self.assertEqual(result['files'][0]['action'], 'replace')
 
     def test_a_failure_carries_every_message_by_key_and_the_status(self):
         # The answer file is the module's own, on zarn-setup's standard input: its lines are
@@ -290,11 +314,18 @@ class CheckResultTest(unittest.TestCase):
                 self.assertEqual(result['status'], status)
                 if status in (0, 3):
                     self.assertEqual(result['findings'], findings)
+                    self.assertEqual(result['certificates'], [])
 
     def test_failing_on_findings_names_them(self):
         result = zarn_setup.check_result(3, report(status=3, findings=self.FINDINGS), '')
         self.assertEqual(result['msg'],
                          '2 findings in /srv/agent: placeholder URL; no cert')
+
+    def test_knows_the_kinds_the_report_schema_has(self):
+        with open(SCHEMA, encoding='utf-8') as f:
+            schema = json.load(f)
+        kinds = schema['properties']['findings']['items']['properties']['kind']['enum']
+        self.assertEqual(list(zarn_setup.FINDING_KINDS), kinds)
 
     def test_ignored_kinds_fail_nothing_but_are_returned_and_counted(self):
         cases = [
@@ -311,9 +342,10 @@ class CheckResultTest(unittest.TestCase):
                 self.assertEqual(result.get('failed', False), want_failed)
                 self.assertEqual(result.get('msg'), msg)
                 self.assertEqual(result['findings'], self.FINDINGS)
-                self.assertEqual(result['counts'], {
-                    'missing': 0, 'modified': 0, 'mixed': 0, 'leftover': 0, 'placeholder': 1,
-                    'certificate-missing': 1, 'writable': 0})
+                # Every kind, so that a dashboard finds the same keys on every host.
+                self.assertEqual(sorted(result['counts']), sorted(zarn_setup.FINDING_KINDS))
+                self.assertEqual(dict((k, n) for k, n in result['counts'].items() if n),
+                                 {'placeholder': 1, 'certificate-missing': 1})
 
     def test_diff_mode_hands_ansible_the_diff_of_each_file_that_differs(self):
         diff = '--- zarnagent.cfg\tinstalled\n+++ zarnagent.cfg\tnew\n@@ -1 +1 @@\n-a\n+b\n'
