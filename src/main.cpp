@@ -12,8 +12,8 @@
 #include "flow/driver.h"
 #include "flow/json_report.h"
 #include "flow/load_answer_file.h"
-#include "interview/answer_file.h"
 #include "flow/reporting_console.h"
+#include "interview/answer_file.h"
 #include "platform/enter_directory.h"
 #include "platform/system_platform.h"
 
@@ -177,8 +177,8 @@ int Run(Console& console, Platform& platform, const CommandLine& command_line, R
   // An empty value takes the answer back to its placeholder.
   const InstallAnswers placeholders;
   if (command_line.testServerUrl) {
-    answers.testServerUrl =
-        command_line.testServerUrl->empty() ? placeholders.testServerUrl : *command_line.testServerUrl;
+    answers.testServerUrl = command_line.testServerUrl->empty() ? placeholders.testServerUrl
+                                                                : *command_line.testServerUrl;
   }
   if (command_line.partnerUrl) {
     answers.partnerUrl =

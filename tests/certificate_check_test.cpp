@@ -232,20 +232,24 @@ TEST(CertificateCheck, FindingsSayWhatIsWrong) {
   WriteFile(pki / "TOVAKAS2TEST.cer", "");
   const std::vector<std::string> messages = Messages(CheckJson(base.path()));
   ASSERT_EQ(5u, messages.size()) << testing::PrintToString(messages);
-  EXPECT_EQ("pki/TOVAKAS2TEST.cer: certificate-unreadable: the file is empty", messages[0]);
-  EXPECT_TRUE(messages[1].starts_with("pki/ACME01-Rararar.cer: certificate-expiring: expires on "))
+  EXPECT_EQ(ShownRelative("pki/TOVAKAS2TEST.cer") + ": certificate-unreadable: the file is empty",
+            messages[0]);
+  EXPECT_TRUE(messages[1].starts_with(ShownRelative("pki/ACME01-Rararar.cer") +
+                                      ": certificate-expiring: expires on "))
       << messages[1];
   EXPECT_TRUE(messages[1].ends_with(", in 0 days (warned 30 days ahead)")) << messages[1];
   EXPECT_EQ(
-      "pki/ACME01-Rararar.cer: certificate-subject: the subject is \"C=US, ST=TX, L=Dallas, "
-      "O=Other, CN=ACME01\", not \"C=US, ST=TX, L=Dallas, O=Acme, CN=ACME01\" as addkeys2.wo "
-      "creates it",
+      ShownRelative("pki/ACME01-Rararar.cer") +
+          ": certificate-subject: the subject is \"C=US, ST=TX, L=Dallas, "
+          "O=Other, CN=ACME01\", not \"C=US, ST=TX, L=Dallas, O=Acme, CN=ACME01\" as addkeys2.wo "
+          "creates it",
       messages[2]);
-  EXPECT_EQ(
-      "pki/ACME01-Rararar.prv: key-mismatch: its public key is not the one in "
-      "ACME01-Rararar.cer: they are not a pair",
-      messages[3]);
-  EXPECT_EQ("pki/rararar.cer: weak-key: a 1024-bit RSA key; 2048 bits or more are needed",
+  EXPECT_EQ(ShownRelative("pki/ACME01-Rararar.prv") +
+                ": key-mismatch: its public key is not the one in "
+                "ACME01-Rararar.cer: they are not a pair",
+            messages[3]);
+  EXPECT_EQ(ShownRelative("pki/rararar.cer") +
+                ": weak-key: a 1024-bit RSA key; 2048 bits or more are needed",
             messages[4]);
 }
 

@@ -280,7 +280,9 @@ TEST(JsonReport, CheckAndShowAnswers) {
 // The installation directory is in the report whole, whatever its length and whatever bytes its
 // name holds (the transcript shows those that act on a terminal as "?").
 TEST(JsonReport, TheDirectoryIsCarriedWhole) {
-  std::vector<std::string> names = {std::string(300, 'd')};
+  // As long as the system lets a current directory be: Windows, without long-path awareness,
+  // starts no program in one of MAX_PATH characters or more.
+  std::vector<std::string> names = {std::string(ProgramIsWindows() ? 200 : 300, 'd')};
   if (!ProgramIsWindows()) names.push_back("agent\x1b]0;owned\x07");
   for (const std::string& name : names) {
     TempDir base;

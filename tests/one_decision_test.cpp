@@ -2,10 +2,9 @@
 // and what would make the run fail, in the run's own words, for whatever stands in the
 // installation.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -44,54 +43,70 @@ TEST(OneDecision, DryRunCheckAndRunAgreeOnEveryObstacle) {
     bool fails;
     std::vector<std::string> kept_as;  // The backups the run keeps, in order.
   } kRows[] = {
-      {"a directory at the backup name", false,
-       [](const fs::path& dir) { fs::create_directory(dir / "zarnagent.cfg.bak"); }, false,
+      {"a directory at the backup name",
+       false,
+       [](const fs::path& dir) { fs::create_directory(dir / "zarnagent.cfg.bak"); },
+       false,
        {"zarnagent.cfg.bak.1"}},
-      {"a FIFO at the backup name", true,
-       [](const fs::path& dir) { mkfifo((dir / "zarnagent.cfg.bak").c_str(), 0644); }, false,
+      {"a FIFO at the backup name",
+       true,
+       [](const fs::path& dir) { mkfifo((dir / "zarnagent.cfg.bak").c_str(), 0644); },
+       false,
        {"zarnagent.cfg.bak.1"}},
-      {"a link at the backup name", true,
+      {"a link at the backup name",
+       true,
        [](const fs::path& dir) {
          fs::create_symlink(dir / "zarnagent.cfg", dir / "zarnagent.cfg.bak");
        },
-       false, {"zarnagent.cfg.bak.1"}},
-      {"a dangling link at the backup name", true,
+       false,
+       {"zarnagent.cfg.bak.1"}},
+      {"a dangling link at the backup name",
+       true,
        [](const fs::path& dir) { fs::create_symlink(dir / "none", dir / "zarnagent.cfg.bak"); },
-       false, {"zarnagent.cfg.bak.1"}},
-      {"a backup that holds the edited bytes", false,
-       [](const fs::path& dir) {
-         fs::copy_file(dir / "zarnagent.cfg", dir / "zarnagent.cfg.bak");
-       },
-       false, {"zarnagent.cfg.bak"}},
-      {"a 2 MiB configuration", false,
-       [](const fs::path& dir) {
-         WriteFile(dir / "zarnagent.cfg", std::string(2 << 20, 'x'));
-       },
-       false, {"zarnagent.cfg.bak"}},
-      {"a link at inbox", true,
+       false,
+       {"zarnagent.cfg.bak.1"}},
+      {"a backup that holds the edited bytes",
+       false,
+       [](const fs::path& dir) { fs::copy_file(dir / "zarnagent.cfg", dir / "zarnagent.cfg.bak"); },
+       false,
+       {"zarnagent.cfg.bak"}},
+      {"a 2 MiB configuration",
+       false,
+       [](const fs::path& dir) { WriteFile(dir / "zarnagent.cfg", std::string(2 << 20, 'x')); },
+       false,
+       {"zarnagent.cfg.bak"}},
+      {"a link at inbox",
+       true,
        [](const fs::path& dir) {
          fs::rename(dir / "inbox", dir / "inbox.real");
          fs::create_directory_symlink(dir / "inbox.real", dir / "inbox");
        },
-       true, {}},
-      {"a link at outbox", true,
+       true,
+       {}},
+      {"a link at outbox",
+       true,
        [](const fs::path& dir) {
          fs::rename(dir / "outbox", dir / "outbox.real");
          fs::create_directory_symlink(dir / "outbox.real", dir / "outbox");
        },
-       true, {}},
-      {"a link at workorder", true,
+       true,
+       {}},
+      {"a link at workorder",
+       true,
        [](const fs::path& dir) {
          fs::rename(dir / "workorder", dir / "workorder.real");
          fs::create_directory_symlink(dir / "workorder.real", dir / "workorder");
        },
-       true, {}},
-      {"a file where a directory only needs to exist", false,
+       true,
+       {}},
+      {"a file where a directory only needs to exist",
+       false,
        [](const fs::path& dir) {
          fs::remove(dir / "log");
          WriteFile(dir / "log", "not a directory\n");
        },
-       true, {}},
+       true,
+       {}},
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.name);
@@ -125,7 +140,8 @@ TEST(OneDecision, DryRunCheckAndRunAgreeOnEveryObstacle) {
     if (checked["findings"].is_null() || check.status == 65) continue;  // Nothing to hold against.
     // Nothing here may be written by others: a link's own mode, or what stands below a link
     // that is not followed, is not judged.
-    for (const json& finding : checked["findings"]) EXPECT_NE("writable", finding["kind"]) << finding;
+    for (const json& finding : checked["findings"])
+      EXPECT_NE("writable", finding["kind"]) << finding;
     // What stops the run is what --check says a run would not write, entry for entry.
     for (const json& error : done["errors"]) {
       const std::string line = error;
@@ -135,8 +151,8 @@ TEST(OneDecision, DryRunCheckAndRunAgreeOnEveryObstacle) {
       const std::string reason = line.substr(line.find(": ", close) + 2);
       bool found = false;
       for (const json& finding : checked["findings"]) {
-        found = found || (finding["path"] == path &&
-                          std::string(finding["message"]).ends_with(reason));
+        found =
+            found || (finding["path"] == path && std::string(finding["message"]).ends_with(reason));
       }
       EXPECT_TRUE(found) << line << "\n" << check.out;
     }

@@ -83,7 +83,8 @@ TEST(OutputRun, DirectoryWithSpacesAndLettersBeyondAscii) {
 
 // A current directory of any length the system allows is the installation directory, and named.
 TEST(OutputRun, InstallDirectoryOf199And300Bytes) {
-  for (size_t length : {199u, 300u}) {
+  // Windows starts no program in a current directory of MAX_PATH (260) characters or more.
+  for (size_t length : {size_t{199}, size_t{ProgramIsWindows() ? 250u : 300u}}) {
     SCOPED_TRACE(length);
     TempDir dir;
     fs::path path = dir.path();

@@ -68,7 +68,8 @@ TEST(SetOption, ChangesOneAnswerAndTouchesNothingElse) {
     const std::string key = row.set.substr(0, row.set.find('='));
     EXPECT_NE(std::string::npos,
               run.out.find(AsPrinted(key + " = " + row.set.substr(key.size() + 1) + "\n")));
-    EXPECT_NE(std::string::npos, run.out.find(AsPrinted("\nAnswers, as an answer file gives them:\n")));
+    EXPECT_NE(std::string::npos,
+              run.out.find(AsPrinted("\nAnswers, as an answer file gives them:\n")));
   }
 }
 
@@ -95,9 +96,9 @@ TEST(SetOption, RefusesWhatItCannotTakeAndWritesNothing) {
   fs::create_directory(empty.path() / "agent");
   run = RunIn(empty.path(), {"--set", "city=Austin"});
   EXPECT_EQ(65, run.status);
-  for (const char* key : {"as2-name", "external-address", "internal-address",
-                          "notification-address", "test-server-certificate",
-                          "partner-certificate", "state-code", "organization"}) {
+  for (const char* key :
+       {"as2-name", "external-address", "internal-address", "notification-address",
+        "test-server-certificate", "partner-certificate", "state-code", "organization"}) {
     EXPECT_NE(std::string::npos,
               run.err.find(std::string("zarn-setup: --set: ") + key + ": Missing: "))
         << key;

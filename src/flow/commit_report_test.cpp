@@ -62,8 +62,7 @@ class CommitReportTest : public testing::Test {
   }
 
   // A rerun with the standard answers over `failing`.
-  int Rerun(std::unique_ptr<FailingFileSystem> failing, StringConsole& console,
-            RunReport& report) {
+  int Rerun(std::unique_ptr<FailingFileSystem> failing, StringConsole& console, RunReport& report) {
     FileSystemPlatform platform(std::move(failing));
     return RunSetup(console, platform, {}, {}, &report);
   }

@@ -130,8 +130,7 @@ struct Rendering {
 };
 
 bool IsSet(std::string_view key, const RunSettings& settings) {
-  return std::find(settings.setKeys.begin(), settings.setKeys.end(), key) !=
-         settings.setKeys.end();
+  return std::find(settings.setKeys.begin(), settings.setKeys.end(), key) != settings.setKeys.end();
 }
 
 // The answers of a --set run: the installation's, read back, with those set in their place.
@@ -391,8 +390,9 @@ int DryRun(Console& console, Platform& platform, const InstallAnswers& given,
   ReportEntries(set, decision.actions, report);
   ReportBackups(decision.backups, report);
   for (const KeptFile& backup : decision.backups) {
-    console.Print("\nThe " + backup.file + " it would replace holds other lines; it would be kept as " +
-                  backup.kept_as + "\n");
+    console.Print("\nThe " + backup.file +
+                  " it would replace holds other lines; it would be kept as " + backup.kept_as +
+                  "\n");
   }
   console.Print(kDryRun);
   report.changed = AnyChange(decision.actions);
@@ -447,7 +447,8 @@ int Run(Console& console, Platform& platform, InstallAnswers answers, const std:
   // A directory the run cannot write in is said before a single question is asked; so is a
   // place where the answers cannot be saved. A dry run only reads.
   if (!settings.missingDir) {
-    if (Status opened = settings.dryRun ? platform.OpenInstallDirToRead() : platform.OpenInstallDir();
+    if (Status opened =
+            settings.dryRun ? platform.OpenInstallDirToRead() : platform.OpenInstallDir();
         !opened.ok()) {
       console.PrintError("zarn-setup: " + opened.ToString() + "\n");
       return kExitIncomplete;
@@ -513,8 +514,9 @@ int RunSetupAnswered(Console& console, Platform& platform, InstallAnswers answer
 
 bool ReadSteadily(Console& console, Platform& platform, const std::function<void()>& read,
                   RunReport* report) {
-  // Enough for a reading to fall between commits that follow one another closely.
-  constexpr int kTries = 20;
+  // Enough for a reading to fall between commits that follow one another closely, each of which
+  // reads the installation back under its lock.
+  constexpr int kTries = 100;
   bool said = false;
   auto waiting = [&console, &said] {
     if (!said) console.PrintError(kWaiting);

@@ -551,12 +551,20 @@ void Committer::StageFile(const InstallEntry& entry, size_t i) {
     }
     if (linked.ok()) {
       // Where the system copies rather than links (Windows), the copy must hold those bytes.
+      // One too large to have been read whole must at least be as large.
       const std::optional<std::string>& bytes = decision_->old_contents[i];
       std::string error;
-      if (!FilesMatch(dir.handle, file.keep_name, old.old, bytes ? *bytes : std::string(),
-                      &error)) {
-        linked = error.empty() ? Changed() : FsError(FsError::Kind::kOther, error);
+      EntryStat kept;
+      bool same = false;
+      if (bytes) {
+        same = FilesMatch(dir.handle, file.keep_name, old.old, *bytes, &error);
+      } else if (FsError failed = fs_.Stat(dir.handle, file.keep_name, false, &kept); failed.ok()) {
+        same = kept.type == EntryStat::Type::kFile &&
+               (kept.SameFile(old.old) || kept.size == old.old.size);
+      } else {
+        error = failed.reason();
       }
+      if (!same) linked = error.empty() ? Changed() : FsError(FsError::Kind::kOther, error);
       if (!linked.ok()) RemoveTemp(dir_path, file.keep_name);
     }
     if (!linked.ok()) {

@@ -219,8 +219,7 @@ FsError MemoryFileSystem::Stat(FsHandle dir, const std::string& name, bool follo
   if (FsError failed = Failure(path); !failed.ok()) return failed;
   uint64_t inode = Find(path);
   // A link leads to an entry of the tree: "/..." from the root, else from its directory.
-  for (int hops = 0; follow && inode != 0 && nodes_[inode].type == EntryStat::Type::kLink;
-       ++hops) {
+  for (int hops = 0; follow && inode != 0 && nodes_[inode].type == EntryStat::Type::kLink; ++hops) {
     if (hops == 40) return Error(ELOOP);
     const std::string& target = nodes_[inode].target;
     inode = target.starts_with("/") ? Find(target.substr(1)) : Find(Join(Of(dir)->path, target));

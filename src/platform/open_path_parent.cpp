@@ -97,7 +97,8 @@ OpenedParent OpenPathParent(FileSystem& fs, const std::string& path) {
       continue;
     }
     if (components.size() == 1) {
-      // Only gone through so far: the caller gets a handle it may read and flush.
+      // Reached through a link as the parent after all (a link to "."): the caller gets a
+      // handle it may read and flush.
       if (passed) {
         FsHandle readable = kNoHandle;
         if (FsError error = fs.OpenDir(at, ".", &readable); !error.ok()) {
@@ -113,9 +114,10 @@ OpenedParent OpenPathParent(FileSystem& fs, const std::string& path) {
     if (stat.type == EntryStat::Type::kMissing) return fail_errno(reached, ENOENT);
     if (stat.type != EntryStat::Type::kDirectory) return fail_errno(reached, ENOTDIR);
     FsHandle next = kNoHandle;
-    // A directory on the way need only be searchable (711), as for any path the system opens.
-    FsError error = fs.PassDir(at, name, &next);
-    passed = true;
+    // A directory on the way need only be searchable (711), as for any path the system opens;
+    // the one that holds the last component is opened to be read and flushed.
+    passed = components.size() > 2;
+    FsError error = passed ? fs.PassDir(at, name, &next) : fs.OpenDir(at, name, &next);
     EntryStat entered;
     if (error.ok()) error = fs.StatOpen(next, &entered);
     // Swapped for another entry between the look and the open.

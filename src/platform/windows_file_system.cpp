@@ -213,6 +213,10 @@ FsError WindowsFileSystem::OpenCurrentDir(FsHandle* dir) {
 FsError WindowsFileSystem::OpenRootDir(const std::string& root, FsHandle* dir) {
   *dir = kNoHandle;
   std::wstring path = Widen(root);
+  // A root without a drive ("\\" or "/") is the current drive's, as the system takes a path.
+  wchar_t full[MAX_PATH];
+  const DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+  if (length > 0 && length < MAX_PATH) path.assign(full, length);
   HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
