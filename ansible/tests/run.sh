@@ -153,8 +153,12 @@ if host == 'host1':
 else:
     variables['zarn_executable'] = scratch + '/bin/zarn-setup'
 for override in overrides:
+    # "key=" with nothing after it takes the key out of the inventory.
     key, value = override.split('=', 1)
-    answers[key] = value
+    if value:
+        answers[key] = value
+    else:
+        answers.pop(key, None)
 variables['zarn_answers'] = answers
 with open('%s/host_vars/%s.json' % (scratch, host), 'w') as f:
     json.dump(variables, f, indent=2)
@@ -182,6 +186,7 @@ cat >"$scratch/setup.yml" <<'EOF'
         owner: "{{ zarn_owner | default(omit) }}"
         group: "{{ zarn_group | default(omit) }}"
         mode: "{{ zarn_mode | default(omit) }}"
+        return_answers: "{{ return_answers | default(false) }}"
 EOF
 # The module's first name, in a playbook written before it changed.
 sed 's/zarn\.agent\.configure:/zarn.agent.setup:/' "$scratch/setup.yml" >"$scratch/old-name.yml"
@@ -257,7 +262,7 @@ show_on_failure() {
 }
 
 step "first run: every host changes"
-play first "$scratch/setup.yml"
+play first "$scratch/setup.yml" -e return_answers=true
 [ "$status" -eq 0 ] || fail "first: ansible-playbook exited $status"
 expect_recap changed "${hosts[*]}"
 for host in "${hosts[@]}"; do
@@ -278,7 +283,27 @@ play second "$scratch/setup.yml"
 [ "$status" -eq 0 ] || fail "second: ansible-playbook exited $status"
 expect_recap changed ""
 [ "$(snapshot)" = "$before" ] || fail "second: the installations were touched"
+expect_result host1 "'answers' not in r" "no answers returned unless asked"
 show_on_failure
+
+step "an optional answer taken out of the inventory: back to its placeholder, then no change"
+write_host host1 partner-url=
+play optional-out "$scratch/setup.yml"
+[ "$status" -eq 0 ] || fail "optional-out: ansible-playbook exited $status"
+expect_recap changed "host1"
+grep -q ' http://198\.51\.100\.20:4080/ ' "$scratch/hosts/host1/zarnagent.cfg" ||
+  fail "optional-out: host1's zarnagent.cfg does not hold the partner's placeholder URL"
+play optional-again "$scratch/setup.yml"
+[ "$status" -eq 0 ] || fail "optional-again: ansible-playbook exited $status"
+expect_recap changed ""
+write_host host1
+play optional-back "$scratch/setup.yml"
+[ "$status" -eq 0 ] || fail "optional-back: ansible-playbook exited $status"
+expect_recap changed "host1"
+grep -q 'https://as2\.rararar\.example/receive' "$scratch/hosts/host1/zarnagent.cfg" ||
+  fail "optional-back: host1's partner URL is not back"
+show_on_failure
+before=$(snapshot)
 
 step "check mode: host3's changed answer is reported, nothing is written"
 write_host host3 external-address=203.0.113.99:4080

@@ -130,8 +130,11 @@ def _value_text(key, value):
 def answer_file(answers):
     """The answer file for `answers` (a dict under the answer-file keys), one "key = value" line
     each, in the documented key order (keys zarn-setup does not know last, as given, for it to
-    refuse). A key whose value is None is left out. Raises AnswerError, naming every problem, for
-    keys and values that would not arrive as given: nothing is run then."""
+    refuse). A required key whose value is None is left out, for zarn-setup to name as missing; an
+    optional one (the last three keys) left out or None is sent empty, which takes it back to its
+    placeholder: the answers alone decide every value, whatever the host had. Raises AnswerError,
+    naming every problem, for keys and values that would not arrive as given: nothing is run
+    then."""
     if not isinstance(answers, dict):
         raise AnswerError(['answers: must be a dictionary under the answer-file keys'])
     order = dict((key, index) for index, key in enumerate(ANSWER_KEYS))
@@ -150,6 +153,9 @@ def answer_file(answers):
             problems.append(problem)
         else:
             lines.append('%s = %s\n' % (key, text))
+    for key in ANSWER_KEYS[-3:]:
+        if answers.get(key) is None:
+            lines.append('%s =\n' % key)
     if problems:
         raise AnswerError(problems)
     return ''.join(lines)

@@ -22,8 +22,10 @@ description:
     when C(zarnagent.cfg) holds hand edits, it is kept under a backup name first (C(backup)).
   - "Answers that zarn-setup refuses fail the task with its messages, one a line of the answer
     file (C(<stdin>:LINE: key: what is wrong)); nothing is written then."
-  - The receiving URLs and the partner's certificate file that C(answers) leaves out are kept
-    from the installation's current files, or are the placeholders on a first install. The module
+  - The answers state the whole configuration. The receiving URLs and the partner's
+    certificate file that C(answers) leaves out (or gives as null) are sent empty, which writes
+    their placeholders back, whatever the host had; to keep a value set by hand on the host, give
+    it in C(answers). The module
     M(zarn.agent.check) tells whether an installation is ready to trade.
   - This module was called C(zarn.agent.setup), which shared its short name with Ansible's own
     fact-gathering module; that name still leads here, with a deprecation warning.
@@ -63,9 +65,9 @@ options:
       - Every value must be text on one line, without blanks around it. Quote values that YAML
         would read otherwise (the state code C(NO) is false to YAML unless quoted). A key or value
         that an answer file cannot carry fails the task before zarn-setup runs, naming its key.
-      - Kept out of the module's logged and returned invocation. Its results (the installation's
-        answers, the diffs) are reported as they are; set C(no_log) on the task to keep them out
-        of the output too.
+      - Kept out of the module's logged and returned invocation, and out of its result unless
+        C(return_answers) asks for them. The diffs and next steps are reported as they are; set
+        C(no_log) on the task to keep them out of the output too.
     type: dict
     required: true
     suboptions:
@@ -117,6 +119,12 @@ options:
       - By default C(zarn-setup) found on the managed host's C(PATH).
     type: path
     default: zarn-setup
+  return_answers:
+    description:
+      - Return the installation's answers, read back, in the result (C(answers)). Off by
+        default, since the answers may have come from a vault.
+    type: bool
+    default: false
 requirements:
   - zarn-setup 1.0.0 or later (with C(--json)) on the managed host
   - Python 3 on the managed host
@@ -240,7 +248,7 @@ answers:
   description: The installation's answers under the answer-file keys, as an answer file holds
     them; the receiving URLs and the partner's certificate file only where they are not the
     placeholders.
-  returned: success
+  returned: success, with I(return_answers)
   type: dict
   sample: {"as2-name": "ACMEWIDGETS01", "external-address": "203.0.113.25:4080"}
 next_steps:
@@ -356,14 +364,20 @@ def main():
             answers=dict(type='dict', required=True, no_log=True,
                          options=dict((key, dict(type='raw')) for key in ANSWER_KEYS)),
             executable=dict(type='path', default='zarn-setup'),
+            return_answers=dict(type='bool', default=False),
         ),
         supports_check_mode=True,
     )
+    invocation = {'module_args': dict(
+        module.params, answers='VALUE_SPECIFIED_IN_NO_LOG_PARAMETER')}
 
     try:
         stdin = answer_file(module.params['answers'])
     except AnswerError as e:
-        module.fail_json(msg=str(e), errors=e.problems, changed=False)
+        # A refusal names keys, never values: masked, a value that happens to stand in a key
+        # would garble the message.
+        module.no_log_values.clear()
+        module.fail_json(msg=str(e), errors=e.problems, changed=False, invocation=invocation)
 
     executable = module.params['executable']
     if '/' not in executable:
@@ -402,8 +416,9 @@ def main():
     # no_log keeps the answers out of the logged invocation and the one returned here. The report
     # holds what the installation's files hold, so it is returned as it is: masking each answer
     # wherever it occurs would garble the diffs, the next steps and the answers read back.
-    result['invocation'] = {'module_args': dict(
-        module.params, answers='VALUE_SPECIFIED_IN_NO_LOG_PARAMETER')}
+    result['invocation'] = invocation
+    if not module.params['return_answers']:
+        result.pop('answers', None)
     module.no_log_values.clear()
 
     if result.pop('failed', False):

@@ -62,13 +62,21 @@ class AnswerFileTest(unittest.TestCase):
                                        for k in zarn_setup.ANSWER_KEYS))
 
     def test_leaves_out_null_values_and_puts_unknown_keys_last_for_zarn_setup_to_refuse(self):
-        answers = dict(ANSWERS, **{'colour': 'blue', 'partner-url': None})
+        answers = dict(ANSWERS, **{'colour': 'blue', 'city': None})
         answers['state-code'] = 42
         lines = zarn_setup.answer_file(answers).splitlines()
-        self.assertNotIn('partner-url', ''.join(lines))
+        self.assertNotIn('city', ''.join(lines))
         self.assertIn('state-code = 42', lines)
         self.assertEqual(lines[-1], 'colour = blue')
         self.assertEqual(len(lines), len(ANSWERS))
+
+    def test_an_optional_answer_left_out_or_null_is_sent_empty_to_take_it_back(self):
+        answers = dict(ANSWERS, **{'partner-url': None})
+        del answers['test-server-url']
+        lines = zarn_setup.answer_file(answers).splitlines()
+        self.assertIn('partner-url =', lines)
+        self.assertIn('test-server-url =', lines)
+        self.assertIn('partner-certificate-file = rararar-2026.cer', lines)
 
     def test_refuses_what_would_not_arrive_as_given(self):
         cases = [
