@@ -28,10 +28,6 @@ constexpr std::string_view kLeftover = "leftover";
 constexpr std::string_view kPlaceholder = "placeholder";
 constexpr std::string_view kWritable = "writable";
 
-// The directories this program stages files in, where an interrupted run leaves its temporary
-// files.
-const RelativePath kStagingDirs[] = {{}, {"workorder"}};
-
 class Findings {
  public:
   void Add(std::string path, std::string_view kind, const std::string& what) {
@@ -125,7 +121,7 @@ Examination Examine(Platform& platform, const std::string& here, bool diff,
       report.entries[i].diff = std::move(file_diff);
     }
   }
-  for (const RelativePath& dir : kStagingDirs) {
+  for (const RelativePath& dir : set.StagingDirs()) {
     for (const std::string& name : platform.ListLeftovers(dir)) {
       RelativePath leftover = dir;
       leftover.push_back(name);
@@ -158,8 +154,9 @@ Examination Examine(Platform& platform, const std::string& here, bool diff,
   for (size_t i = 0; i < set.entries.size(); ++i) {
     const InstallEntry& entry = set.entries[i];
     // Only what stands there as the run would take it.
-    const bool failed = std::any_of(plan.failures.begin(), plan.failures.end(),
-                                    [i](const InstallDecision::Failure& f) { return f.entry == i; });
+    const bool failed =
+        std::any_of(plan.failures.begin(), plan.failures.end(),
+                    [i](const InstallDecision::Failure& f) { return f.entry == i; });
     if (failed || plan.actions[i] == EntryAction::kCreate) continue;
     if (platform.InspectInstallEntry(entry.path).others_may_write) {
       findings.Add(EntryPath(entry.path), kWritable, "group or others may write it");
@@ -185,9 +182,9 @@ int CheckInstall(Console& console, Platform& platform, bool diff, RunReport* giv
   if (std::optional<int> status = OpenInstallation(console, platform)) return *status;
   // Found whole before anything is printed: a commit of another run alongside means reading again.
   Examination found;
-  if (!ReadSteadily(console, platform,
-                    [&] { found = Examine(platform, here, diff, certificates, report); },
-                    &report)) {
+  if (!ReadSteadily(
+          console, platform, [&] { found = Examine(platform, here, diff, certificates, report); },
+          &report)) {
     return kExitIncomplete;
   }
   if (found.status) {

@@ -128,18 +128,20 @@ TEST_F(CommitReportTest, AFailureAfterTheRenamesReportsWhatWasDone) {
   }
 }
 
-// A reader that may not test the lock (here: one in the committing process itself, whose own
-// lock a test of it does not show), reading while a commit is paused between two of its renames,
-// says that a run may be in progress and that what it found may mix that run's files.
+// A reader that may not test the lock (the seam plays one who may not open the lock file),
+// reading while a commit is paused between two of its renames, says that a run may be in
+// progress and that what it found may mix that run's files.
 TEST_F(CommitReportTest, AReaderThatCannotTestTheLockSaysARunMayBeInProgress) {
-#ifdef _WIN32
-  GTEST_SKIP() << "a test of the lock on Windows sees the process's own lock held";
-#endif
+  auto reader_fs = [] {
+    auto fs = std::make_unique<FailingFileSystem>(NewSystemFileSystem());
+    fs->lock_untestable = true;
+    return fs;
+  };
   auto failing = std::make_unique<FailingFileSystem>(NewSystemFileSystem());
   StringConsole reader_console("");
   RunReport reader_report;
   failing->Before("Rename", 3, [&] {
-    FileSystemPlatform reader(NewSystemFileSystem());
+    FileSystemPlatform reader(reader_fs());
     CheckInstall(reader_console, reader, false, &reader_report);
   });
   // Another AS2 name: every file changes.
@@ -155,7 +157,7 @@ TEST_F(CommitReportTest, AReaderThatCannotTestTheLockSaysARunMayBeInProgress) {
   // Once the run is over, nothing of it is left to say.
   StringConsole after("");
   RunReport after_report;
-  FileSystemPlatform reader(NewSystemFileSystem());
+  FileSystemPlatform reader(reader_fs());
   CheckInstall(after, reader, false, &after_report);
   EXPECT_FALSE(after_report.run_may_be_in_progress);
   EXPECT_EQ(std::string::npos, after.errors().find(kRunMayBeInProgress));

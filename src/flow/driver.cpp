@@ -332,18 +332,6 @@ int Commit(Console& console, Platform& platform, const InstallAnswers& given,
   return kExitDone;
 }
 
-// The decision for a directory that does not exist yet: everything would be created.
-InstallDecision DecideNew(const InstallSet& set) {
-  InstallDecision decision;
-  for (const InstallEntry& entry : set.entries) {
-    decision.actions.push_back(EntryAction::kCreate);
-    decision.old_contents.push_back(entry.kind == InstallEntry::Kind::kFile
-                                        ? std::optional<std::string>(std::string())
-                                        : std::nullopt);
-  }
-  return decision;
-}
-
 // Says what a commit would do, from the decision the commit would carry out, and does nothing;
 // returns the exit status.
 int DryRun(Console& console, Platform& platform, const InstallAnswers& given,
@@ -351,8 +339,9 @@ int DryRun(Console& console, Platform& platform, const InstallAnswers& given,
   Rendering rendering;
   InstallDecision decision;
   if (settings.missingDir) {
+    // Not opened, so not there: the decision makes everything.
     rendering = Render(platform, given, settings);
-    decision = DecideNew(rendering.set);
+    decision = platform.Decide(rendering.set);
   } else {
     if (!ReadSteadily(
             console, platform,

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <map>
 #include <random>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -72,6 +71,8 @@ class Committer {
   Committer(FileSystem& fs, FsHandle install_dir, std::string shown_dir)
       : fs_(fs), install_dir_(install_dir), shown_dir_(std::move(shown_dir)) {
     dirs_[{}].handle = install_dir;
+    // No directory yet: the run would make it, and everything in it.
+    if (install_dir == kNoHandle) dirs_[{}].state = Dir::State::kToMake;
   }
   ~Committer() {
     for (Staged& file : staged_) {
@@ -372,11 +373,7 @@ void Committer::CarryOut(const InstallSet& set, const InstallDecision& decision,
   result.actions.assign(set.entries.size(), EntryAction::kUnchanged);
   // Temporary files of a run killed outright are removed under the lock, before this run stages
   // its own, in the directories files are staged in.
-  std::set<RelativePath> staging_dirs;
-  for (const InstallEntry& entry : set.entries) {
-    if (entry.kind == InstallEntry::Kind::kFile) staging_dirs.insert(Parent(entry.path));
-  }
-  for (const RelativePath& dir : staging_dirs) {
+  for (const RelativePath& dir : set.StagingDirs()) {
     if (remove_leftovers_ && dirs_[dir].handle != kNoHandle) RemoveLeftovers(dir);
   }
   HeldSignals held(fs_);
@@ -541,8 +538,9 @@ void Committer::StageFile(const InstallEntry& entry, size_t i) {
     return;
   }
   if (file.exists) {
-    // A second name of the old file, without a copy: its bytes and metadata exactly as they
-    // were, to put it back by should a later rename fail. It must be the file decided on.
+    // A second name of the old file (a copy where the system has no second names: Windows),
+    // its bytes exactly as they were, to put it back by should a later rename fail. It must
+    // hold the file decided on.
     FsError linked;
     for (int attempt = 0; attempt < 100; ++attempt) {
       file.keep_name = NewTempName();
@@ -550,8 +548,8 @@ void Committer::StageFile(const InstallEntry& entry, size_t i) {
       if (linked.kind() != FsError::Kind::kExists) break;
     }
     if (linked.ok()) {
-      // Where the system copies rather than links (Windows), the copy must hold those bytes.
-      // One too large to have been read whole must at least be as large.
+      // A copy must hold the bytes decided on; one too large to have been read whole must at
+      // least be as large.
       const std::optional<std::string>& bytes = decision_->old_contents[i];
       std::string error;
       EntryStat kept;

@@ -19,7 +19,8 @@ std::string KindRefusal(EntryStat::Type type);
 
 /// What committing `set` below the open directory `install_dir` would do, decided by reading
 /// alone, without a lock: what CommitInstallSet decides and carries out. `shown_dir` names the
-/// directory in messages.
+/// directory in messages. With kNoHandle for `install_dir`, the directory does not exist yet:
+/// everything would be created.
 InstallDecision DecideInstallSet(FileSystem& fs, FsHandle install_dir, const std::string& shown_dir,
                                  const InstallSet& set);
 

@@ -36,6 +36,8 @@ class FailingFileSystem : public FileSystem {
   std::optional<uint64_t> current_dir_owner;
   /// What GivesEntriesAway answers, as for an administrator in another's directory.
   std::optional<bool> gives_entries_away;
+  /// LockHeld cannot tell, as for a user who may not open the lock file: it answers false.
+  bool lock_untestable = false;
 
   FsError CurrentDirPath(size_t max_length, std::string* path) override;
   FsError OpenCurrentDir(FsHandle* dir) override;
@@ -64,7 +66,7 @@ class FailingFileSystem : public FileSystem {
   FsError List(FsHandle dir, std::vector<std::string>* names) override;
   FsError Lock(FsHandle dir, bool wait, FsHandle* lock) override;
   void Unlock(FsHandle dir, FsHandle lock) override { real_->Unlock(dir, lock); }
-  bool LockHeld(FsHandle dir) override { return real_->LockHeld(dir); }
+  bool LockHeld(FsHandle dir) override { return !lock_untestable && real_->LockHeld(dir); }
   void HoldSignals(bool hold) override { real_->HoldSignals(hold); }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,19 @@ struct InstallSet {
     entries.push_back({InstallEntry::Kind::kDirectory, std::move(path), {}, false, std::nullopt});
   }
   void AddFile(RelativePath path, std::string contents, bool keep_backup = false) {
-    entries.push_back(
-        {InstallEntry::Kind::kFile, std::move(path), std::move(contents), keep_backup, std::nullopt});
+    entries.push_back({InstallEntry::Kind::kFile, std::move(path), std::move(contents), keep_backup,
+                       std::nullopt});
+  }
+
+  /// The directories the set's files are staged in: where a run killed outright leaves its
+  /// temporary files.
+  std::set<RelativePath> StagingDirs() const {
+    std::set<RelativePath> dirs;
+    for (const InstallEntry& entry : entries) {
+      if (entry.kind == InstallEntry::Kind::kFile)
+        dirs.emplace(entry.path.begin(), entry.path.end() - 1);
+    }
+    return dirs;
   }
 
   /// Whether anything of the set lies below `dir`: then `dir` must be a real directory, not a

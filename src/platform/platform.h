@@ -170,7 +170,8 @@ class Platform {
   }
 
   /// What a commit of `set` would do to the installation as it stands, read without a lock and
-  /// without writing. Needs OpenInstallDir or OpenInstallDirToRead first.
+  /// without writing. Without OpenInstallDir or OpenInstallDirToRead first, the installation
+  /// directory is one that does not exist yet: everything would be created.
   virtual InstallDecision Decide(const InstallSet& set) = 0;
 
   /// Reads the regular file at `path` below the installation directory, following no link at
