@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/platform.h"
 
 /// The primitives of a real FileSystem, any of which can be made to fail at its Nth call, for
 /// tests: the commit's every failure path runs as any user. Counts every call of each primitive
@@ -36,7 +37,7 @@ class FailingFileSystem : public FileSystem {
   std::optional<uint64_t> current_dir_owner;
   /// What GivesEntriesAway answers, as for an administrator in another's directory.
   std::optional<bool> gives_entries_away;
-  /// LockHeld cannot tell, as for a user who may not open the lock file: it answers false.
+  /// TestLock cannot tell while a lock file is there, as for a user who may not open it.
   bool lock_untestable = false;
 
   FsError CurrentDirPath(size_t max_length, std::string* path) override;
@@ -66,7 +67,13 @@ class FailingFileSystem : public FileSystem {
   FsError List(FsHandle dir, std::vector<std::string>* names) override;
   FsError Lock(FsHandle dir, bool wait, FsHandle* lock) override;
   void Unlock(FsHandle dir, FsHandle lock) override { real_->Unlock(dir, lock); }
-  bool LockHeld(FsHandle dir) override { return !lock_untestable && real_->LockHeld(dir); }
+  LockState TestLock(FsHandle dir) override {
+    if (!lock_untestable) return real_->TestLock(dir);
+    EntryStat lock;
+    const bool there = real_->Stat(dir, kLockFileName, false, &lock).ok() &&
+                       lock.type != EntryStat::Type::kMissing;
+    return there ? LockState::kUntold : LockState::kFree;
+  }
   void HoldSignals(bool hold) override { real_->HoldSignals(hold); }
 
  private:

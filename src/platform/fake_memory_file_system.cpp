@@ -359,10 +359,10 @@ void MemoryFileSystem::Unlock(FsHandle dir, FsHandle lock) {
   Close(lock);
 }
 
-bool MemoryFileSystem::LockHeld(FsHandle dir) {
-  if (lock_held.empty()) return false;
+LockState MemoryFileSystem::TestLock(FsHandle dir) {
+  if (lock_held.empty()) return LockState::kFree;
   const bool held = lock_held.front();
   lock_held.pop_front();
   if (held) Touch(Of(dir)->inode);
-  return held;
+  return held ? LockState::kHeld : LockState::kFree;
 }

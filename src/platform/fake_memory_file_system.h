@@ -25,7 +25,7 @@ class MemoryFileSystem : public FileSystem {
   int open_error = 0;
   /// CheckMayWriteIn fails with EACCES: the user may only read.
   bool may_only_read = false;
-  /// What LockHeld answers, one a call, before it answers false: another process's commit
+  /// What TestLock answers (held or free), one a call, before it answers false: another process's commit
   /// holding the lock, or running alongside a reading. Each true answer makes a change too.
   std::deque<bool> lock_held;
   /// How often the lock was taken.
@@ -78,7 +78,7 @@ class MemoryFileSystem : public FileSystem {
   FsError List(FsHandle dir, std::vector<std::string>* names) override;
   FsError Lock(FsHandle dir, bool wait, FsHandle* lock) override;
   void Unlock(FsHandle dir, FsHandle lock) override;
-  bool LockHeld(FsHandle dir) override;
+  LockState TestLock(FsHandle dir) override;
   void HoldSignals(bool) override {}
 
  private:

@@ -64,6 +64,10 @@ struct EntryStat {
   }
 };
 
+/// What a reader can tell of the lock of this program on a directory: none there or none held,
+/// held by a process, or a lock file there that this user may not test.
+enum class LockState { kFree, kHeld, kUntold };
+
 /// The file-system primitives that the commit is built on, each relative to an open directory.
 /// Abstract so that the commit is written once for every system and so that tests can make any
 /// primitive fail; the real implementations are PosixFileSystem and WindowsFileSystem.
@@ -142,8 +146,8 @@ class FileSystem {
   /// Releases a lock that Lock took, leaving nothing of it behind.
   virtual void Unlock(FsHandle dir, FsHandle lock) = 0;
   /// Whether another process holds the lock of this program on `dir`, told without taking it,
-  /// without making anything and without ever making a Lock wait; false when it cannot be told.
-  virtual bool LockHeld(FsHandle dir) = 0;
+  /// without making anything and without ever making a Lock wait.
+  virtual LockState TestLock(FsHandle dir) = 0;
   /// Holds, or lets through again, every signal or console event that would end the process.
   virtual void HoldSignals(bool hold) = 0;
 };

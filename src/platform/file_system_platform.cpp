@@ -212,17 +212,16 @@ uint64_t FileSystemPlatform::InstallStamp() {
 }
 
 bool FileSystemPlatform::RunMayBeInProgress() {
-  if (fs_->LockHeld(install_dir_)) return false;  // Told, and waited for.
-  EntryStat lock;
-  return fs_->Stat(install_dir_, kLockFileName, false, &lock).ok() &&
-         lock.type != EntryStat::Type::kMissing;
+  // Held or free is told, and a held lock waited for; a lock file made by a run that begins
+  // just now is no sign of one that was running.
+  return fs_->TestLock(install_dir_) == LockState::kUntold;
 }
 
 std::optional<uint64_t> FileSystemPlatform::AwaitSteadyInstall(
     const std::function<void()>& waiting) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(kReaderWaitSeconds);
   bool said = false;
-  while (fs_->LockHeld(install_dir_)) {
+  while (fs_->TestLock(install_dir_) == LockState::kHeld) {
     if (std::chrono::steady_clock::now() >= give_up) return std::nullopt;
     if (!said) waiting();
     said = true;
@@ -232,7 +231,7 @@ std::optional<uint64_t> FileSystemPlatform::AwaitSteadyInstall(
 }
 
 bool FileSystemPlatform::InstallChangedSince(uint64_t stamp) {
-  return fs_->LockHeld(install_dir_) || InstallStamp() != stamp;
+  return fs_->TestLock(install_dir_) == LockState::kHeld || InstallStamp() != stamp;
 }
 
 FileReading FileSystemPlatform::ReadGivenFile(const std::string& path, size_t max_size) {

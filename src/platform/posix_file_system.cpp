@@ -360,18 +360,21 @@ void PosixFileSystem::Unlock(FsHandle dir, FsHandle lock) {
   close(Fd(lock));
 }
 
-bool PosixFileSystem::LockHeld(FsHandle dir) {
+LockState PosixFileSystem::TestLock(FsHandle dir) {
   // Read only: a read lock of ours could make a commit wait, and F_GETLK takes none.
   int fd = openat(Fd(dir), kLockFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;  // None, or not ours to read: the change stamp tells the rest.
+  if (fd < 0) return errno == ENOENT ? LockState::kFree : LockState::kUntold;
   struct stat opened;
   struct flock request = {};
   request.l_type = F_WRLCK;
   request.l_whence = SEEK_SET;
-  const bool held = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-                    fcntl(fd, F_GETLK, &request) == 0 && request.l_type != F_UNLCK;
+  LockState state = LockState::kUntold;
+  if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+      fcntl(fd, F_GETLK, &request) == 0) {
+    state = request.l_type != F_UNLCK ? LockState::kHeld : LockState::kFree;
+  }
   close(fd);
-  return held;
+  return state;
 }
 
 void PosixFileSystem::HoldSignals(bool hold) {

@@ -37,7 +37,7 @@ class PosixFileSystem : public FileSystem {
   FsError List(FsHandle dir, std::vector<std::string>* names) override;
   FsError Lock(FsHandle dir, bool wait, FsHandle* lock) override;
   void Unlock(FsHandle dir, FsHandle lock) override;
-  bool LockHeld(FsHandle dir) override;
+  LockState TestLock(FsHandle dir) override;
   void HoldSignals(bool hold) override;
 
  private:

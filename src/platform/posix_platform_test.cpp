@@ -492,6 +492,55 @@ TEST_F(PosixPlatformTest, AReaderCannotTakeTheLock) {
   EXPECT_EQ("Permission denied", reader);
 }
 
+// What a reader tells of the lock: a lock file nobody holds (one a run is making or removing
+// just now) is free, not a sign of a run it cannot see; only one it may not open is untold.
+TEST_F(PosixPlatformTest, AReaderTellsAFreeAHeldAndAnUntestableLockApart) {
+  auto tell = [](bool as_nobody) {
+    return InChild([as_nobody] {
+      if (as_nobody && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+        return std::string("setuid failed");
+      }
+      PosixFileSystem fs;
+      FsHandle handle = kNoHandle;
+      if (!fs.OpenCurrentDir(&handle).ok()) return std::string("cannot open");
+      switch (fs.TestLock(handle)) {
+        case LockState::kFree:
+          return std::string("free");
+        case LockState::kHeld:
+          return std::string("held");
+        case LockState::kUntold:
+          return std::string("untold");
+      }
+      return std::string();
+    });
+  };
+  EXPECT_EQ("free", tell(false));
+  const int left = open(kLockFileName, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_LE(0, left);
+  close(left);
+  EXPECT_EQ("free", tell(false));
+  {
+    PosixPlatform reader;
+    ASSERT_TRUE(reader.OpenInstallDirToRead().ok());
+    EXPECT_FALSE(reader.RunMayBeInProgress());
+  }
+  ASSERT_EQ(0, unlink(kLockFileName));
+
+  PosixFileSystem fs;
+  FsHandle dir = kNoHandle, lock = kNoHandle;
+  ASSERT_TRUE(fs.OpenCurrentDir(&dir).ok());
+  ASSERT_TRUE(fs.Lock(dir, false, &lock).ok());
+  EXPECT_EQ("held", tell(false));
+  if (geteuid() == 0) {
+    ASSERT_EQ(0, chmod(".", 0755));
+    EXPECT_EQ("untold", tell(true));
+  }
+  fs.Unlock(dir, lock);
+  fs.Close(dir);
+  EXPECT_EQ("free", tell(false));
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to test as a user who may not open the lock";
+}
+
 TEST_F(PosixPlatformTest, RefusesADirectoryTheUserMayNotWrite) {
   const std::string result = InChild([&] {
     if (geteuid() == 0) {

@@ -483,20 +483,25 @@ FsError WindowsFileSystem::Lock(FsHandle dir, bool wait, FsHandle* lock) {
 
 void WindowsFileSystem::Unlock(FsHandle, FsHandle lock) { Close(lock); }
 
-bool WindowsFileSystem::LockHeld(FsHandle dir) {
+LockState WindowsFileSystem::TestLock(FsHandle dir) {
   // The lock file is there only while a run holds it open unshared (or is closing it), unless
   // something else left it; only then is it opened, to tell the two apart.
   const std::wstring path = Of(dir).path + L"\\" + Widen(kLockFileName);
-  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    const bool gone = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+    return gone ? LockState::kFree : LockState::kUntold;
+  }
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle != INVALID_HANDLE_VALUE) {
     CloseHandle(handle);
-    return false;
+    return LockState::kFree;
   }
   const DWORD code = GetLastError();
-  return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED;
+  if (code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED) return LockState::kHeld;
+  return code == ERROR_FILE_NOT_FOUND ? LockState::kFree : LockState::kUntold;
 }
 
 // Ctrl-C and Ctrl-Break at the console wait while the set is staged and replaced, then
