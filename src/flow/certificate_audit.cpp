@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "output/template_text.h"
-#include "output/trading_identities.h"
+#include "model/trading_identities.h"
 #include "output/work_orders.h"
 
 namespace {

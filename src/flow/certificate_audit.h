@@ -7,7 +7,7 @@
 
 #include "flow/certificate_file.h"
 #include "flow/run_report.h"
-#include "output/install_answers.h"
+#include "model/install_answers.h"
 #include "platform/platform.h"
 
 /// The finding kinds of the certificate and key files, as the report names them.

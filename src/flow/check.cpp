@@ -8,12 +8,12 @@
 #include "flow/certificate_audit.h"
 #include "flow/driver.h"
 #include "flow/unified_diff.h"
-#include "interview/answer_rules.h"
+#include "model/answer_rules.h"
 #include "output/agent_config.h"
 #include "output/read_back.h"
 #include "output/render.h"
 #include "output/template_text.h"
-#include "output/trading_identities.h"
+#include "model/trading_identities.h"
 #include "platform/commit.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "console/line_input.h"
 #include "flow/driver.h"
-#include "interview/answer_rules.h"
-#include "interview/receiving_url_rule.h"
+#include "model/answer_rules.h"
+#include "model/receiving_url_rule.h"
 #include "platform/example_answers.h"
 #include "platform/usage_words.h"
 

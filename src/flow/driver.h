@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 #include "flow/run_report.h"
-#include "output/install_answers.h"
+#include "model/install_answers.h"
 #include "platform/platform.h"
 
 /// Exit statuses of the program.

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "flow/driver.h"
-#include "interview/answer_rules.h"
+#include "model/answer_rules.h"
 
 namespace {
 

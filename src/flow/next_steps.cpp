@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output/trading_identities.h"
+#include "model/trading_identities.h"
 #include "platform/platform.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "output/install_answers.h"
+#include "model/install_answers.h"
 
 /// What a rerun changed that the operator must act on.
 struct RerunFacts {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "output/install_answers.h"
+#include "model/install_answers.h"
 #include "platform/install_set.h"
 #include "platform/platform.h"
 

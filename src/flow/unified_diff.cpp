@@ -3,7 +3,7 @@
 #include <dtl/dtl.hpp>
 #include <vector>
 
-#include "interview/answer_rules.h"
+#include "model/answer_rules.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "console/input_checks.h"
 #include "console/line_input.h"
-#include "interview/answer_rules.h"
-#include "interview/ascii_case.h"
+#include "model/answer_rules.h"
+#include "model/ascii_case.h"
 #include "interview/checked_answer.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "console/line_input.h"
-#include "interview/answer_rules.h"
-#include "interview/ascii_case.h"
-#include "interview/receiving_url_rule.h"
+#include "model/answer_rules.h"
+#include "model/ascii_case.h"
+#include "model/receiving_url_rule.h"
 
 namespace {
 

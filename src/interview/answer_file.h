@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output/install_answers.h"
+#include "model/install_answers.h"
 
 /// One thing wrong with an answer file, at a line of it (counted from 1). A missing key is
 /// placed at the file's last line.

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "interview/answer_rule_cases_for_test.h"
+#include "model/answer_rule_cases_for_test.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "console/line_input.h"
-#include "interview/answer_rules.h"
+#include "model/answer_rules.h"
 #include "interview/checked_answer.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/string_console.h"
-#include "interview/answer_rule_cases_for_test.h"
+#include "model/answer_rule_cases_for_test.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "interview/certificate_questions.h"
 
 #include "console/line_input.h"
-#include "interview/answer_rules.h"
+#include "model/answer_rules.h"
 #include "interview/checked_answer.h"
 
 namespace {

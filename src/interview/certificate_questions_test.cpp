@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/string_console.h"
-#include "interview/answer_rule_cases_for_test.h"
+#include "model/answer_rule_cases_for_test.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "interview/notify_address_question.h"
 
 #include "interview/address_input.h"
-#include "interview/answer_rules.h"
+#include "model/answer_rules.h"
 #include "interview/checked_answer.h"
 
 namespace {

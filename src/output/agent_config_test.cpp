@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "output/golden_files.h"
-#include "output/trading_identities.h"
+#include "model/trading_identities.h"
 
 namespace {
 

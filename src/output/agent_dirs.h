@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "output/install_answers.h"
+#include "model/install_answers.h"
 #include "platform/install_set.h"
 
 /// Adds the agent's twelve working directories below the installation directory to `set`,

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "output/install_answers.h"
+#include "model/install_answers.h"
 #include "platform/platform.h"
 
 /// The answers of the standard answer set, as the interview stores them.

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "console/line_input.h"
-#include "interview/answer_rules.h"
-#include "interview/receiving_url_rule.h"
+#include "model/answer_rules.h"
+#include "model/receiving_url_rule.h"
 #include "output/agent_config.h"
 #include "output/render.h"
 #include "output/template_text.h"

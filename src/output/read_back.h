@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "output/install_answers.h"
+#include "model/install_answers.h"
 #include "platform/platform.h"
 
 /// One thing wrong with an installation read back.

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "output/install_answers.h"
+#include "model/install_answers.h"
 #include "output/template_text.h"
 #include "platform/install_set.h"
 

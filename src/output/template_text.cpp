@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "output/command_file.h"
-#include "output/trading_identities.h"
+#include "model/trading_identities.h"
 
 namespace {
 

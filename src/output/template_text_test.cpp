@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "output/trading_identities.h"
+#include "model/trading_identities.h"
 
 namespace {
 

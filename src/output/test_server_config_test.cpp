@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "output/golden_files.h"
-#include "output/trading_identities.h"
+#include "model/trading_identities.h"
 
 namespace {
 

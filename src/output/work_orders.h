@@ -1,6 +1,6 @@
 #pragma once
 
-#include "output/install_answers.h"
+#include "model/install_answers.h"
 #include "output/template_text.h"
 #include "platform/install_set.h"
 

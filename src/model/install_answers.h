@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "output/trading_identities.h"
+#include "model/trading_identities.h"
 
 /// The answer set of one run, owned by the driver. Every answer field starts empty and holds at
 /// most 199 bytes as typed; values composed from answers may be longer.

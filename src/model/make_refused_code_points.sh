@@ -3,7 +3,7 @@
 # Cc, Cf, Zs, Zl and Zp, those with the property Default_Ignorable_Code_Point, and U+2800 (the
 # blank braille pattern, which shows as nothing), read from the Unicode Character Database
 # (Debian's unicode-data).
-#   src/interview/make_refused_code_points.sh [UnicodeData.txt] > src/interview/refused_code_points.cpp
+#   src/model/make_refused_code_points.sh [UnicodeData.txt] > src/model/refused_code_points.cpp
 # DerivedCoreProperties.txt is read from beside UnicodeData.txt. The table is committed, so
 # building needs neither the database nor this script.
 set -eu
@@ -53,7 +53,7 @@ awk -F';' -v version="${version:-unknown}" -v data="$data" '
     print "// DerivedCoreProperties.txt of Unicode " version "."
     print "// Do not edit: run the script again for a newer database."
     print ""
-    print "#include \"interview/refused_code_points.h\""
+    print "#include \"model/refused_code_points.h\""
     print ""
     print "#include <algorithm>"
     print "#include <iterator>"

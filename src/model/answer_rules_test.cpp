@@ -1,4 +1,4 @@
-#include "interview/answer_rules.h"
+#include "model/answer_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "interview/answer_rule_cases_for_test.h"
-#include "interview/refused_code_points.h"
+#include "model/answer_rule_cases_for_test.h"
+#include "model/refused_code_points.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "interview/receiving_url_rule.h"
+#include "model/receiving_url_rule.h"
 
-#include "interview/answer_rules.h"
-#include "interview/ascii_case.h"
+#include "model/answer_rules.h"
+#include "model/ascii_case.h"
 
 namespace {
 

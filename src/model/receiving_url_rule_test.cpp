@@ -1,8 +1,8 @@
-#include "interview/receiving_url_rule.h"
+#include "model/receiving_url_rule.h"
 
 #include <gtest/gtest.h>
 
-#include "interview/answer_rule_cases_for_test.h"
+#include "model/answer_rule_cases_for_test.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // DerivedCoreProperties.txt of Unicode 15.0.0.
 // Do not edit: run the script again for a newer database.
 
-#include "interview/refused_code_points.h"
+#include "model/refused_code_points.h"
 
 #include <algorithm>
 #include <iterator>

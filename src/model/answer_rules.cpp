@@ -1,8 +1,8 @@
-#include "interview/answer_rules.h"
+#include "model/answer_rules.h"
 
-#include "interview/ascii_case.h"
-#include "interview/refused_code_points.h"
-#include "output/trading_identities.h"
+#include "model/ascii_case.h"
+#include "model/refused_code_points.h"
+#include "model/trading_identities.h"
 
 namespace {
 
