@@ -155,37 +155,33 @@ int Run(Console& console, Platform& platform, const CommandLine& command_line, R
   // installation, if there is one.
   InstallAnswers& answers = given.answers;
   std::string taken = given.taken;
+  settings.given = given.given;
   if (!command_line.sets.empty()) {
     // Over the answer file's, or, without one, over those the installation is read back to.
     settings.fromInstallation = !command_line.answersFile;
-    for (std::string_view key : set.given) {
-      CopyAnswer(key, set.answers, answers);
-      settings.setKeys.emplace_back(key);
-      if (std::find(given.given.begin(), given.given.end(), key) == given.given.end()) {
-        given.given.push_back(key);
+    for (const AnswerField* field : set.given) {
+      CopyAnswer(*field, set.answers, answers);
+      settings.setFields.push_back(field);
+      if (std::find(settings.given.begin(), settings.given.end(), field) == settings.given.end()) {
+        settings.given.push_back(field);
       }
     }
     taken = command_line.answersFile ? WithLinesOf(given.taken, set.taken) : set.taken;
   }
-  auto in_file = [&given](std::string_view key) {
-    return std::find(given.given.begin(), given.given.end(), key) != given.given.end();
+  // The value options, checked as they were parsed; an empty value takes the answer back to its
+  // placeholder.
+  const std::pair<std::string_view, const std::optional<std::string>*> options[] = {
+      {"test-server-url", &command_line.testServerUrl},
+      {"partner-url", &command_line.partnerUrl},
+      {"partner-certificate-file", &command_line.partnerCertificateFile},
   };
-  settings.testServerUrlGiven = command_line.testServerUrl || in_file("test-server-url");
-  settings.partnerUrlGiven = command_line.partnerUrl || in_file("partner-url");
-  settings.partnerCertificateFileGiven =
-      command_line.partnerCertificateFile || in_file("partner-certificate-file");
-  // An empty value takes the answer back to its placeholder.
-  const InstallAnswers placeholders;
-  if (command_line.testServerUrl) {
-    answers.testServerUrl = command_line.testServerUrl->empty() ? placeholders.testServerUrl
-                                                                : *command_line.testServerUrl;
-  }
-  if (command_line.partnerUrl) {
-    answers.partnerUrl =
-        command_line.partnerUrl->empty() ? placeholders.partnerUrl : *command_line.partnerUrl;
-  }
-  if (command_line.partnerCertificateFile) {
-    answers.partnerCertificateFile = *command_line.partnerCertificateFile;
+  for (const auto& [key, value] : options) {
+    if (!*value) continue;
+    const AnswerField& field = *FindAnswerField(key);
+    TakeAnswer(field, **value, answers);
+    if (std::find(settings.given.begin(), settings.given.end(), &field) == settings.given.end()) {
+      settings.given.push_back(&field);
+    }
   }
   if (command_line.answersFile || !command_line.sets.empty()) {
     return RunSetupAnswered(console, platform, answers, taken, settings, report);

@@ -16,7 +16,7 @@ namespace {
 const std::filesystem::path kDatabase = "/usr/share/unicode/UnicodeData.txt";
 
 TEST(RefusedCodePoints, CommittedTableIsTheScriptsOutput) {
-  const std::filesystem::path source = ZARN_SOURCE_DIR "/src/interview";
+  const std::filesystem::path source = ZARN_SOURCE_DIR "/src/model";
   for (const std::filesystem::path& file :
        {kDatabase, kDatabase.parent_path() / "DerivedCoreProperties.txt"}) {
     if (!std::filesystem::exists(file)) {

@@ -4,12 +4,10 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "model/install_answers.h"
 
 /// The UTF-8 byte-order mark that an editor may put at the start of an answer file; dropped.
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-/// The longest answer line accepted, in bytes: a field holds 200 bytes with its terminator.
-inline constexpr size_t kMaxAnswerLength = 199;
 
 enum class LineRead {
   kLine,     // A line that fits a field.

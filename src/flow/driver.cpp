@@ -111,10 +111,6 @@ std::string Summary(const InstallSet& set, const std::vector<EntryAction>& actio
   return text + std::string(words.totals[3]);
 }
 
-// The answer-file keys of the values a rerun keeps from the installation unless given anew.
-constexpr std::string_view kKeptKeys[] = {"test-server-url", "partner-url",
-                                          "partner-certificate-file"};
-
 // What a run makes of the installation as it stands: read back, the answers with the values it
 // keeps, and the set they render. Made under the lock of the commit, or by a dry run's reading.
 struct Rendering {
@@ -129,8 +125,8 @@ struct Rendering {
   std::vector<RunReport::Problem> problems;  // The warnings, or the refusal, for the report.
 };
 
-bool IsSet(std::string_view key, const RunSettings& settings) {
-  return std::find(settings.setKeys.begin(), settings.setKeys.end(), key) != settings.setKeys.end();
+bool Among(const std::vector<const AnswerField*>& fields, const AnswerField& field) {
+  return std::find(fields.begin(), fields.end(), &field) != fields.end();
 }
 
 // The answers of a --set run: the installation's, read back, with those set in their place.
@@ -139,8 +135,9 @@ InstallAnswers FromInstallation(const ReadBack& current, const InstallAnswers& s
                                 const RunSettings& settings, std::string* refusal,
                                 std::vector<RunReport::Problem>* problems) {
   const bool installed = current.outcome != ReadBack::Outcome::kNoInstallation;
-  for (std::string_view key : kAnswerKeys) {
-    if (IsOptionalKey(key) || IsSet(key, settings)) continue;
+  for (const AnswerField& field : AnswerFields()) {
+    if (field.optional || Among(settings.setFields, field)) continue;
+    const std::string_view key = field.key;
     if (!installed) {
       constexpr std::string_view kMissing =
           "Missing: there is no installation here to read it back from; give it with --set or "
@@ -160,7 +157,7 @@ InstallAnswers FromInstallation(const ReadBack& current, const InstallAnswers& s
   }
   InstallAnswers answers = current.answers;
   answers.installDir = set.installDir;
-  for (const std::string& key : settings.setKeys) CopyAnswer(key, set, answers);
+  for (const AnswerField* field : settings.setFields) CopyAnswer(*field, set, answers);
   // Each relationship needs its own certificate, whichever of the two names was set.
   if (refusal->empty()) {
     if (auto same = RefusePartnerCertName(answers.testCertName, answers.partnerCertName)) {
@@ -169,12 +166,6 @@ InstallAnswers FromInstallation(const ReadBack& current, const InstallAnswers& s
     }
   }
   return answers;
-}
-
-bool Given(std::string_view key, const RunSettings& settings) {
-  return (key == "test-server-url" && settings.testServerUrlGiven) ||
-         (key == "partner-url" && settings.partnerUrlGiven) ||
-         (key == "partner-certificate-file" && settings.partnerCertificateFileGiven);
 }
 
 // Reads the installation back (unless it does not exist yet) and renders the set from `answers`:
@@ -190,15 +181,10 @@ Rendering Render(Platform& platform, InstallAnswers answers, const RunSettings& 
     answers = FromInstallation(current, answers, settings, &rendering.refusal, &rendering.problems);
     if (!rendering.refusal.empty()) return rendering;
   }
-  if (installed) {
-    if (!settings.testServerUrlGiven) answers.testServerUrl = current.answers.testServerUrl;
-    if (!settings.partnerUrlGiven) answers.partnerUrl = current.answers.partnerUrl;
-    if (!settings.partnerCertificateFileGiven) {
-      answers.partnerCertificateFile = current.answers.partnerCertificateFile;
-    }
-  }
-  for (std::string_view key : kKeptKeys) {
-    if (!installed || Given(key, settings)) continue;
+  for (const AnswerField& field : AnswerFields()) {
+    if (!installed || !field.optional || Among(settings.given, field)) continue;
+    CopyAnswer(field, current.answers, answers);
+    const std::string_view key = field.key;
     for (const ReadBackProblem& problem : current.problems) {
       if (problem.kind != ReadBackProblem::Kind::kValue) continue;
       // The file that holds them could not be read at all, or the value itself not.

@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "flow/run_report.h"
+#include "model/answer_fields.h"
 #include "model/install_answers.h"
 #include "platform/platform.h"
 
@@ -62,10 +63,9 @@ std::optional<int> ReadInstallation(Console& console, Platform& platform, ReadBa
 
 /// What a run is told beyond the answers.
 struct RunSettings {
-  // Given on the command line or in the answer file: kept, not read back from the installation.
-  bool testServerUrlGiven = false;
-  bool partnerUrlGiven = false;
-  bool partnerCertificateFileGiven = false;
+  /// The answers given on the command line or in the answer file: an optional one given is
+  /// kept, not read back from the installation.
+  std::vector<const AnswerField*> given;
   /// --save-answers: where the answers of the run are saved before the commit.
   std::optional<std::string> saveAnswers;
   /// --json: the transcript is left out, so what the run says of saved answers goes to
@@ -81,11 +81,11 @@ struct RunSettings {
   /// With dryRun: the installation directory does not exist yet, and this is the path it would
   /// have; nothing is opened or read back, and everything would be created.
   std::optional<std::string> missingDir;
-  /// --set: the answers given are only those of `setKeys`; every other one is read back from
+  /// --set: the answers given are only those of `setFields`; every other one is read back from
   /// the installation, under the lock of the commit. Without an installation, or with one that
   /// does not read back, the keys not set are missing.
   bool fromInstallation = false;
-  std::vector<std::string> setKeys;
+  std::vector<const AnswerField*> setFields;
   /// Lists the answers after the completion line: those of the interview, or of --set.
   bool listAnswers = false;
 };

@@ -155,7 +155,7 @@ TEST(RunSetup, KeepsTheInstallationsUrlsAndCertificateFileUnlessGiven) {
       answers.testServerUrl = kKeptUrl;
       answers.partnerCertificateFile = "rar.cer";
       RunSettings given;
-      given.testServerUrlGiven = given.partnerCertificateFileGiven = true;
+      given.given = {FindAnswerField("test-server-url"), FindAnswerField("partner-certificate-file")};
       ASSERT_EQ(kExitDone, RunSetup(first, platform, answers, given));
     }
     StringConsole console(kAnswers);
@@ -164,7 +164,8 @@ TEST(RunSetup, KeepsTheInstallationsUrlsAndCertificateFileUnlessGiven) {
     if (row.given) {
       answers.testServerUrl = kGivenUrl;
       answers.partnerCertificateFile = "given.cer";
-      settings.testServerUrlGiven = settings.partnerCertificateFileGiven = true;
+      settings.given = {FindAnswerField("test-server-url"),
+                        FindAnswerField("partner-certificate-file")};
     }
     ASSERT_EQ(kExitDone, RunSetup(console, platform, answers, settings)) << console.errors();
     const std::string& config = platform.disk().File("zarnagent.cfg");

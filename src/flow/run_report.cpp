@@ -1,6 +1,7 @@
 #include "flow/run_report.h"
 
 #include "interview/answer_file.h"
+#include "model/answer_fields.h"
 #include "output/read_back.h"
 
 std::string EntryPath(const RelativePath& path) {
@@ -24,13 +25,7 @@ void ReportEntries(const InstallSet& set, const std::vector<EntryAction>& action
 
 std::vector<std::pair<std::string, std::string>> ReportAnswers(const InstallAnswers& answers) {
   std::vector<std::pair<std::string, std::string>> pairs;
-  const std::string text = AnswerFileText(answers);
-  for (size_t start = 0, end; start < text.size(); start = end + 1) {
-    end = text.find('\n', start);
-    const std::string line = text.substr(start, end - start);
-    const size_t equals = line.find(" = ");
-    pairs.emplace_back(line.substr(0, equals), line.substr(equals + 3));
-  }
+  for (auto& [key, value] : AnswerFileLines(answers)) pairs.emplace_back(key, std::move(value));
   return pairs;
 }
 

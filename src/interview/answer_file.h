@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/answer_fields.h"
 #include "model/install_answers.h"
 
 /// One thing wrong with an answer file, at a line of it (counted from 1). A missing key is
@@ -22,33 +23,11 @@ struct AnswerFile {
   /// One "key = value" line per answer taken, in the order of the questions, each ending with
   /// a line feed: what a run prints in place of the questions.
   std::string taken;
-  /// The keys given, in the order of kAnswerKeys: which of those that may be left out were not.
-  std::vector<std::string_view> given;
+  /// The answers given, in the order of AnswerFields(): which of those that may be left out
+  /// were not.
+  std::vector<const AnswerField*> given;
   std::vector<AnswerFileProblem> problems;  // By line; the missing keys last.
 };
-
-/// The keys of an answer file, in the order of the questions; the last three may be left out.
-inline constexpr std::string_view kAnswerKeys[] = {
-    "as2-name",
-    "external-address",
-    "internal-address",
-    "notification-address",
-    "test-server-certificate",
-    "partner-certificate",
-    "state-code",
-    "city",
-    "organization",
-    "test-server-url",
-    "partner-url",
-    "partner-certificate-file",
-};
-
-/// Whether `key` may be left out (the placeholder stays) or given empty (the placeholder comes
-/// back): the receiving URLs and the partner's certificate file, the last three keys.
-bool IsOptionalKey(std::string_view key);
-
-/// Copies the answer of `key` (one of kAnswerKeys) from `from` to `to`, as stored.
-void CopyAnswer(std::string_view key, const InstallAnswers& from, InstallAnswers& to);
 
 /// What an empty value of an optional key gives: back to its placeholder.
 inline constexpr std::string_view kPlaceholderTaken = "(the placeholder)";

@@ -286,7 +286,8 @@ TEST(ReadAnswerFile, AnEmptyOptionalValueTakesThePlaceholderBack) {
 
   const AnswerFile part = ReadAnswerFile("city = Austin\npartner-url =\n", /*whole=*/false);
   EXPECT_TRUE(part.problems.empty());
-  EXPECT_EQ((std::vector<std::string_view>{"city", "partner-url"}), part.given);
+  EXPECT_EQ((std::vector<const AnswerField*>{FindAnswerField("city"), FindAnswerField("partner-url")}),
+            part.given);
   EXPECT_EQ(1u, ReadAnswerFile("city =\n", /*whole=*/false).problems.size());
 }
 

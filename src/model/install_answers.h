@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "model/trading_identities.h"
+
+/// The longest answer accepted, in bytes: a field holds 200 bytes with its terminator.
+inline constexpr size_t kMaxAnswerLength = 199;
 
 /// The answer set of one run, owned by the driver. Every answer field starts empty and holds at
 /// most 199 bytes as typed; values composed from answers may be longer.

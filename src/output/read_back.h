@@ -46,9 +46,3 @@ ReadBack ReadBackInstall(Platform& platform);
 
 /// "FILE:LINE: key: what\n".
 std::string FormatReadBackProblem(const ReadBackProblem& problem);
-
-/// The answers as an answer file, one "key = value" a line in the order of the keys, that
-/// ReadAnswerFile takes back to the same answers: test-server-url, partner-url and
-/// partner-certificate-file only where they are not the placeholders, and no answer that is
-/// empty (one that could not be read back). What --show-answers and --save-answers write.
-std::string AnswerFileText(const InstallAnswers& answers);

@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "output/command_file.h"
+#include "model/answer_fields.h"
 #include "model/trading_identities.h"
+#include "output/command_file.h"
 
 namespace {
 
@@ -50,23 +51,11 @@ std::string FillTemplate(std::string_view line, const TemplateValues& values) {
 }
 
 TemplateValues AnswerValues(const InstallAnswers& answers) {
-  return {
-      {"as2Name", answers.as2Name},
-      {"externalAddress", answers.externalAddress},
-      {"internalAddress", answers.internalAddress},
-      {"notifyAddress", answers.notifyAddress},
-      {"testCertName", answers.testCertName},
-      {"partnerCertName", answers.partnerCertName},
-      {"commonName", answers.commonName},
-      {"stateCode", answers.stateCode},
-      {"city", answers.city},
-      {"organization", answers.organization},
-      {"TEST_SERVER_URL", answers.testServerUrl},
-      {"PARTNER_URL", answers.partnerUrl},
-      {"partnerCertificateFile", answers.partnerCertificateFile.empty()
-                                     ? kPartnerCertFilePlaceholder
-                                     : std::string_view(answers.partnerCertificateFile)},
-  };
+  TemplateValues values = {{"commonName", answers.commonName}};
+  for (const AnswerField& field : AnswerFields()) {
+    values.emplace_back(field.template_name, ValueInFiles(field, answers));
+  }
+  return values;
 }
 
 void WriteTemplateFile(InstallSet& set, RelativePath path, std::span<const std::string_view> lines,

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/answer_fields.h"
 #include "model/install_answers.h"
 #include "platform/install_set.h"
 
@@ -19,19 +20,13 @@ using TemplateValues = std::vector<TemplateValue>;
 /// name with no value is a programming error and aborts.
 std::string FillTemplate(std::string_view line, const TemplateValues& values);
 
-/// The values every template may name: each answer field by its name in InstallAnswers, the
-/// receiving URLs as TEST_SERVER_URL and PARTNER_URL, and partnerCertificateFile (the
-/// placeholder while it is empty). The values view `answers`, which must
-/// outlive them.
+/// The values every template may name: each answer by its name in the templates, as the files
+/// hold it (AnswerFields), and commonName. The values view `answers`, which must outlive them.
 TemplateValues AnswerValues(const InstallAnswers& answers);
 
 /// Adds the command file `path` to `set`: each of `lines` filled from `values`, ended by CR LF.
 void WriteTemplateFile(InstallSet& set, RelativePath path, std::span<const std::string_view> lines,
                        const TemplateValues& values, bool keep_backup = false);
-
-/// What stands where PutRarararCertNameHere stands while the partner's certificate file is not
-/// named: the value of {partnerCertificateFile} for an empty answer.
-inline constexpr std::string_view kPartnerCertFilePlaceholder = "PutRarararCertNameHere";
 
 /// A value that a line read back gave for one placeholder of its template line.
 struct MatchedValue {
