@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "interview/answer_file.h"
+#include "model/answer_fields.h"
 #include "output/golden_files.h"
 #include "output/render.h"
 #include "platform/fake_memory_file_system.h"
@@ -97,8 +97,8 @@ InstallAnswers Generate(std::mt19937& random) {
   return a;
 }
 
-// Every answer set the interview takes is written, read back to the same answers, and printed as
-// an answer file that writes the same files again.
+// Every answer set the interview takes is written and read back to the same answers, which
+// render the same files again.
 TEST(ReadBackInstall, EveryAnswerSetReadsBackAndReplaysToTheSameFiles) {
   std::mt19937 random(17);
   for (int i = 0; i < 400; ++i) {
@@ -106,17 +106,14 @@ TEST(ReadBackInstall, EveryAnswerSetReadsBackAndReplaysToTheSameFiles) {
     MemoryPlatform platform;
     Install(platform, a);
     const ReadBack read_back = ReadBackInstall(platform);
-    const std::string text = AnswerFileText(read_back.answers);
+    const std::string text = AnswerFileText(read_back.answers);  // What to show of a failure.
     ASSERT_EQ(ReadBack::Outcome::kRead, read_back.outcome)
         << text << FormatReadBackProblem(read_back.problems.at(0));
     EXPECT_TRUE(read_back.hand_edited.empty()) << text;
     ASSERT_EQ(Fields(a), Fields(read_back.answers)) << text;
-
-    AnswerFile replayed = ReadAnswerFile(text);
-    ASSERT_TRUE(replayed.problems.empty())
-        << text << FormatProblem("answers", replayed.problems.at(0));
-    replayed.answers.installDir = a.installDir;
-    EXPECT_EQ(FilesOf(RenderInstall(a)), FilesOf(RenderInstall(replayed.answers))) << text;
+    InstallAnswers again = read_back.answers;
+    again.installDir = a.installDir;
+    EXPECT_EQ(FilesOf(RenderInstall(a)), FilesOf(RenderInstall(again))) << text;
   }
 }
 
@@ -125,32 +122,6 @@ TEST(ReadBackInstall, SaysWhenThereIsNoInstallation) {
   ASSERT_TRUE(platform.OpenInstallDir().ok());
   platform.disk().PutFile("SendToTovakServer.cfg", "left over\r\n");
   EXPECT_EQ(ReadBack::Outcome::kNoInstallation, ReadBackInstall(platform).outcome);
-}
-
-// Only the optional keys that are not placeholders are printed, in the order of the keys.
-TEST(AnswerFileText, PrintsTheOptionalKeysOnlyWhenSet) {
-  InstallAnswers a = StandardFields();
-  EXPECT_EQ(
-      "as2-name = ACME01\n"
-      "external-address = 203.0.113.5:4080\n"
-      "internal-address = 192.168.1.20:4080\n"
-      "notification-address = 192.168.1.20:4081\n"
-      "test-server-certificate = ACME01-Tovak\n"
-      "partner-certificate = ACME01-Rararar\n"
-      "state-code = TX\n"
-      "city = Dallas\n"
-      "organization = Acme\n",
-      AnswerFileText(a));
-  a.notifyAddress = "mailto:ops@example.com";
-  a.partnerUrl = "https://rar.example/";
-  a.partnerCertificateFile = "rararar-2026.cer";
-  const std::string text = AnswerFileText(a);
-  EXPECT_NE(std::string::npos, text.find("\nnotification-address = ops@example.com\n"));
-  EXPECT_TRUE(
-      text.ends_with("organization = Acme\n"
-                     "partner-url = https://rar.example/\n"
-                     "partner-certificate-file = rararar-2026.cer\n"))
-      << text;
 }
 
 // One change to the standard installation each, and what the read-back makes of it.

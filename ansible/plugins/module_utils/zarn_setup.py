@@ -29,6 +29,13 @@ ANSWER_KEYS = (
     'partner-certificate-file',
 )
 
+# The keys that may be left out of an answer file, or given empty: the placeholder stands there.
+OPTIONAL_KEYS = (
+    'test-server-url',
+    'partner-url',
+    'partner-certificate-file',
+)
+
 # The kinds of finding zarn-setup --check reports, as its report's schema lists them.
 FINDING_KINDS = (
     'missing',
@@ -153,7 +160,7 @@ def answer_file(answers):
             problems.append(problem)
         else:
             lines.append('%s = %s\n' % (key, text))
-    for key in ANSWER_KEYS[-3:]:
+    for key in OPTIONAL_KEYS:
         if answers.get(key) is None:
             lines.append('%s =\n' % key)
     if problems:
