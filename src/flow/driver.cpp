@@ -312,9 +312,9 @@ int Commit(Console& console, Platform& platform, const InstallAnswers& given,
       current.answers.as2Name != answers.as2Name) {
     facts.oldAs2Name = current.answers.as2Name;
   }
-  // The installation's path may hold what would act on the terminal.
-  console.Print(ShownOnTerminal(NextSteps(answers, facts), "\n"));
   report.next_steps = NextStepList(answers, facts);
+  // The installation's path may hold what would act on the terminal.
+  console.Print(ShownOnTerminal(NextStepsText(report.next_steps, answers), "\n"));
   return kExitDone;
 }
 

@@ -1,6 +1,5 @@
 #include "flow/json_report.h"
 
-#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -24,26 +23,16 @@ std::string_view ActionName(EntryAction action) {
   return "unchanged";
 }
 
-// A step as printed, its final line feed and indentation left out: the lines its prose is
-// wrapped on are joined by one space, and each row of a table in it (a line indented further
-// than the wrapped prose) stays a line of its own, so that its columns still line up.
-std::string OneLine(const std::string& step) {
-  constexpr size_t kWrapIndent = 4;  // Of the lines a step's prose is wrapped on.
-  std::string line;
-  size_t start = 0;
-  while (start < step.size()) {
-    size_t end = step.find('\n', start);
-    if (end == std::string::npos) end = step.size();
-    std::string_view part(step.data() + start, end - start);
-    const size_t indent = std::min(part.find_first_not_of(' '), part.size());
-    part.remove_prefix(indent);
-    if (!part.empty()) {
-      if (!line.empty()) line += indent > kWrapIndent ? '\n' : ' ';
-      line += part;
-    }
-    start = end + 1;
+// A step as one string: its prose on one line, each row of its table on a line of its own, so
+// that its columns still line up.
+std::string StepText(const NextStep& step) {
+  std::string text;
+  for (const std::string& line : step.lines) {
+    if (!text.empty()) text += ' ';
+    text += line;
   }
-  return line;
+  for (const std::string& row : step.rows) text += '\n' + row;
+  return text;
 }
 
 template <typename T>
@@ -102,7 +91,7 @@ std::string JsonReport(const RunReport& report) {
                         {"message", problem.message}});
   }
   json next_steps = json::array();
-  for (const std::string& step : report.next_steps) next_steps.push_back(OneLine(step));
+  for (const NextStep& step : report.next_steps) next_steps.push_back(StepText(step));
 
   json object;
   object["format_version"] = kFormatVersion;

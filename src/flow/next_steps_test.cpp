@@ -79,7 +79,7 @@ TEST(NextSteps, NamesThePathsAndOnlyThePlaceholdersLeft) {
     answers.partnerCertName = "ACME01-Rararar";
     if (!row.test_server_url.empty()) answers.testServerUrl = row.test_server_url;
     if (!row.partner_url.empty()) answers.partnerUrl = row.partner_url;
-    EXPECT_EQ(text, NextSteps(answers)) << row.install_dir;
+    EXPECT_EQ(text, NextStepsText(NextStepList(answers), answers)) << row.install_dir;
   }
 }
 
@@ -108,7 +108,8 @@ TEST(NextSteps, SaysWhatARerunChanged) {
   if (Platform::kSeparator != '/') {
     for (char& c : expected) c = c == '/' ? Platform::kSeparator : c;
   }
-  EXPECT_EQ(expected, NextSteps(answers, facts).substr(0, expected.size()));
+  EXPECT_EQ(expected,
+            NextStepsText(NextStepList(answers, facts), answers).substr(0, expected.size()));
 }
 
 }  // namespace

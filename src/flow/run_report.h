@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "flow/next_steps.h"
 #include "model/install_answers.h"
 #include "platform/install_set.h"
 #include "platform/platform.h"
@@ -71,8 +72,8 @@ struct RunReport {
   std::vector<Certificate> certificates;
   /// Under the answer-file keys; nothing when no answers are known.
   std::optional<std::vector<std::pair<std::string, std::string>>> answers;
-  std::vector<std::string> next_steps;  // One a step, as printed but on one line.
-  std::vector<std::string> errors;      // One a line of standard error, without its line feed.
+  std::vector<NextStep> next_steps;
+  std::vector<std::string> errors;  // One a line of standard error, without its line feed.
   /// Each refused answer and each value that could not be read back; every one is also a line
   /// of `errors`.
   std::vector<Problem> problems;
