@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
@@ -195,6 +196,31 @@ TEST(AtATerminal, EachQuestionShowsBeforeItsAnswerIsTyped) {
   EXPECT_EQ(0, run.status);
   EXPECT_EQ(shown + interview.parts.back(), run.out);
   EXPECT_EQ(13u + 12u, ListTree(interview.dir.path()).size());
+}
+
+// A state code typed longer than two characters is cut, as the question's rule has it, without a
+// word at the question; the answers listed after the completion line show what was kept.
+TEST(AtATerminal, ACutStateCodeShowsAfterTheCompletionLine) {
+  SKIP_WITHOUT_TERMINAL();
+  Interview interview;
+  auto state_code = std::find(interview.answers.begin(), interview.answers.end(), "TX");
+  ASSERT_NE(interview.answers.end(), state_code);
+  *state_code = "Texas";
+  Terminal terminal(interview.dir.path());
+  std::string shown;
+  interview.AnswerFirst(terminal, interview.answers.size(), &shown);
+  if (::testing::Test::HasFatalFailure()) return;
+  RunResult run = terminal.Finish();
+  EXPECT_EQ(0, run.status);
+  ASSERT_TRUE(run.out.starts_with(shown)) << run.out;
+  const std::string after = run.out.substr(shown.size());
+  const size_t complete = after.find("**** Configuration Complete ****");
+  const size_t listed = after.find("Answers, as an answer file gives them:\n");
+  ASSERT_NE(std::string::npos, complete) << after;
+  ASSERT_NE(std::string::npos, listed) << after;
+  EXPECT_LT(complete, listed);
+  EXPECT_NE(std::string::npos, after.find("\nstate-code = Te\ncity = Dallas\n", listed)) << after;
+  EXPECT_EQ(std::string::npos, after.find("Texas")) << after;
 }
 
 // Ctrl-C ends the run as an interrupt ends a program; Ctrl-D at a question ends the input.
