@@ -88,47 +88,32 @@ int LookAtInstallation(Console& console, Platform& platform, const CommandLine& 
   return ShowAnswers(console, platform, report);
 }
 
-int Run(Console& console, Platform& platform, const CommandLine& command_line, RunReport* report) {
-  if (std::optional<int> status = AnswerWithoutInstalling(console, command_line)) return *status;
-  if (command_line.action == CommandLine::Action::kShowAnswers ||
-      command_line.action == CommandLine::Action::kCheck) {
-    return LookAtInstallation(console, platform, command_line, report);
+// --set: the answers it changes, held to the rules of an answer file's, each by its place among
+// the --set options. The exit status when one is refused.
+std::optional<int> ReadSetOptions(Console& console, const CommandLine& command_line,
+                                  RunReport* report, AnswerFile* set) {
+  std::string text;
+  for (const std::string& one : command_line.sets) {
+    const size_t equals = one.find('=');
+    text += one.substr(0, equals) + " = " + one.substr(equals + 1) + "\n";
   }
+  *set = ReadAnswerFile(text, /*whole=*/false);
+  std::string problems;
+  for (const AnswerFileProblem& problem : set->problems) {
+    problems += FormatProblem("--set", problem);
+    // On the command line: neither file nor line.
+    if (report != nullptr) {
+      RunReport::Problem refused = ReportProblem(std::nullopt, problem);
+      refused.line.reset();
+      report->problems.push_back(std::move(refused));
+    }
+  }
+  if (problems.empty()) return std::nullopt;
+  console.PrintError(problems);
+  return kExitDataError;
+}
 
-  // The answer file is read and checked first: from where the program was started, and so that
-  // a faulty one leaves even the directory unmade.
-  AnswerFile given;
-  if (command_line.answersFile) {
-    if (std::optional<int> status =
-            LoadAnswerFile(console, platform, *command_line.answersFile, &given, report)) {
-      return *status;
-    }
-  }
-  // --set: the answers it changes, held to the rules of an answer file's, each by its place
-  // among the --set options.
-  AnswerFile set;
-  if (!command_line.sets.empty()) {
-    std::string text;
-    for (const std::string& one : command_line.sets) {
-      const size_t equals = one.find('=');
-      text += one.substr(0, equals) + " = " + one.substr(equals + 1) + "\n";
-    }
-    set = ReadAnswerFile(text, /*whole=*/false);
-    std::string problems;
-    for (const AnswerFileProblem& problem : set.problems) {
-      problems += FormatProblem("--set", problem);
-      // On the command line: neither file nor line.
-      if (report != nullptr) {
-        RunReport::Problem refused = ReportProblem(std::nullopt, problem);
-        refused.line.reset();
-        report->problems.push_back(std::move(refused));
-      }
-    }
-    if (!problems.empty()) {
-      console.PrintError(problems);
-      return kExitDataError;
-    }
-  }
+RunSettings SettingsOf(const CommandLine& command_line) {
   RunSettings settings;
   settings.dryRun = command_line.dryRun;
   settings.diff = command_line.diff;
@@ -140,19 +125,36 @@ int Run(Console& console, Platform& platform, const CommandLine& command_line, R
     std::filesystem::path absolute = std::filesystem::absolute(*command_line.saveAnswers, error);
     settings.saveAnswers = error ? *command_line.saveAnswers : absolute.string();
   }
-  if (command_line.directory) {
-    // A dry run makes nothing, not even the directory: one that does not exist is planned whole.
-    EnteredDirectory entered =
-        EnterDirectory(*command_line.directory, command_line.dryRun ? MissingDirectories::kLeave
-                                                                    : MissingDirectories::kMake);
-    if (!entered.status.ok()) {
-      console.PrintError("zarn-setup: " + entered.status.ToString() + "\n");
-      return kExitIncomplete;
-    }
-    if (!entered.exists) settings.missingDir = PathFromHere(platform, *command_line.directory);
+  return settings;
+}
+
+// --directory: enters it, making it unless the run is a dry run, which makes nothing: one that
+// does not exist is planned whole. The exit status when it cannot be had.
+std::optional<int> EnterGivenDirectory(Console& console, Platform& platform,
+                                       const CommandLine& command_line, RunSettings& settings) {
+  if (!command_line.directory) return std::nullopt;
+  EnteredDirectory entered =
+      EnterDirectory(*command_line.directory, command_line.dryRun ? MissingDirectories::kLeave
+                                                                  : MissingDirectories::kMake);
+  if (!entered.status.ok()) {
+    console.PrintError("zarn-setup: " + entered.status.ToString() + "\n");
+    return kExitIncomplete;
   }
-  // The command line first, then the answer file; what neither gives is read back from the
-  // installation, if there is one.
+  if (!entered.exists) settings.missingDir = PathFromHere(platform, *command_line.directory);
+  return std::nullopt;
+}
+
+void MarkGiven(const AnswerField& field, RunSettings& settings) {
+  if (std::find(settings.given.begin(), settings.given.end(), &field) == settings.given.end()) {
+    settings.given.push_back(&field);
+  }
+}
+
+// The answers of the run into `given`: the value options and --set over the answer file's; what
+// none gives is read back from the installation, if there is one. Returns the "key = value"
+// lines to print in place of the questions.
+std::string MergeAnswers(const CommandLine& command_line, const AnswerFile& set, AnswerFile& given,
+                         RunSettings& settings) {
   InstallAnswers& answers = given.answers;
   std::string taken = given.taken;
   settings.given = given.given;
@@ -162,31 +164,50 @@ int Run(Console& console, Platform& platform, const CommandLine& command_line, R
     for (const AnswerField* field : set.given) {
       CopyAnswer(*field, set.answers, answers);
       settings.setFields.push_back(field);
-      if (std::find(settings.given.begin(), settings.given.end(), field) == settings.given.end()) {
-        settings.given.push_back(field);
-      }
+      MarkGiven(*field, settings);
     }
     taken = command_line.answersFile ? WithLinesOf(given.taken, set.taken) : set.taken;
   }
   // The value options, checked as they were parsed; an empty value takes the answer back to its
   // placeholder.
-  const std::pair<std::string_view, const std::optional<std::string>*> options[] = {
-      {"test-server-url", &command_line.testServerUrl},
-      {"partner-url", &command_line.partnerUrl},
-      {"partner-certificate-file", &command_line.partnerCertificateFile},
-  };
-  for (const auto& [key, value] : options) {
-    if (!*value) continue;
+  for (const auto& [key, value] : command_line.AnswerOptions()) {
     const AnswerField& field = *FindAnswerField(key);
-    TakeAnswer(field, **value, answers);
-    if (std::find(settings.given.begin(), settings.given.end(), &field) == settings.given.end()) {
-      settings.given.push_back(&field);
+    TakeAnswer(field, value, answers);
+    MarkGiven(field, settings);
+  }
+  return taken;
+}
+
+int Run(Console& console, Platform& platform, const CommandLine& command_line, RunReport* report) {
+  if (std::optional<int> status = AnswerWithoutInstalling(console, command_line)) return *status;
+  if (command_line.action == CommandLine::Action::kShowAnswers ||
+      command_line.action == CommandLine::Action::kCheck) {
+    return LookAtInstallation(console, platform, command_line, report);
+  }
+  // The answer file is read and checked first: from where the program was started, and so that
+  // a faulty one leaves even the directory unmade.
+  AnswerFile given;
+  if (command_line.answersFile) {
+    if (std::optional<int> status =
+            LoadAnswerFile(console, platform, *command_line.answersFile, &given, report)) {
+      return *status;
     }
   }
-  if (command_line.answersFile || !command_line.sets.empty()) {
-    return RunSetupAnswered(console, platform, answers, taken, settings, report);
+  AnswerFile set;
+  if (!command_line.sets.empty()) {
+    if (std::optional<int> status = ReadSetOptions(console, command_line, report, &set)) {
+      return *status;
+    }
   }
-  return RunSetup(console, platform, answers, settings, report);
+  RunSettings settings = SettingsOf(command_line);
+  if (std::optional<int> status = EnterGivenDirectory(console, platform, command_line, settings)) {
+    return *status;
+  }
+  const std::string taken = MergeAnswers(command_line, set, given, settings);
+  if (command_line.answersFile || !command_line.sets.empty()) {
+    return RunSetupAnswered(console, platform, given.answers, taken, settings, report);
+  }
+  return RunSetup(console, platform, given.answers, settings, report);
 }
 
 // The answer file that --show-answers prints is what it makes: an output that could not be

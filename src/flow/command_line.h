@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -53,6 +54,15 @@ struct CommandLine {
   /// --json: standard output is one JSON object. Also set for a usage error when the arguments
   /// ask for it, so that the error is reported in that form too.
   bool json = false;
+
+  /// The answer options given, each under its answer-file key, which is its name.
+  std::vector<std::pair<std::string_view, std::string>> AnswerOptions() const {
+    std::vector<std::pair<std::string_view, std::string>> given;
+    if (testServerUrl) given.emplace_back("test-server-url", *testServerUrl);
+    if (partnerUrl) given.emplace_back("partner-url", *partnerUrl);
+    if (partnerCertificateFile) given.emplace_back("partner-certificate-file", *partnerCertificateFile);
+    return given;
+  }
 };
 
 /// Parses the arguments (the program name left out) as GNU tools do: options and operands in

@@ -404,11 +404,10 @@ void GetInstallDir(Console& console, Platform& platform, std::string& installDir
 
 namespace {
 
-// `taken` is null for the interview.
-int Run(Console& console, Platform& platform, InstallAnswers answers, const std::string_view* taken,
-        const RunSettings& settings, RunReport* given_report) {
-  RunReport unused;
-  RunReport& report = given_report != nullptr ? *given_report : unused;
+// Says where the run installs, and puts it in the report: the current directory, or the one a
+// dry run would make.
+void AnnounceDirectory(Console& console, Platform& platform, const RunSettings& settings,
+                       InstallAnswers& answers, RunReport& report) {
   if (settings.missingDir) {
     // Not made, so not entered: the directory it would be.
     answers.installDir = *settings.missingDir;
@@ -419,56 +418,78 @@ int Run(Console& console, Platform& platform, InstallAnswers answers, const std:
     GetInstallDir(console, platform, answers.installDir);
   }
   if (!answers.installDir.empty()) report.directory = answers.installDir;
-  // A directory the run cannot write in is said before a single question is asked; so is a
-  // place where the answers cannot be saved. A dry run only reads.
+}
+
+// Opens what the run will write, before a single question is asked: a directory the run cannot
+// write in is said then, and so is a place where the answers cannot be saved. A dry run only
+// reads. False, said, when either cannot be had.
+bool OpenForTheRun(Console& console, Platform& platform, const RunSettings& settings,
+                   const InstallAnswers& answers) {
   if (!settings.missingDir) {
     if (Status opened =
             settings.dryRun ? platform.OpenInstallDirToRead() : platform.OpenInstallDir();
         !opened.ok()) {
       console.PrintError("zarn-setup: " + opened.ToString() + "\n");
-      return kExitIncomplete;
+      return false;
     }
   }
-  if (settings.saveAnswers) {
-    if (Status opened = platform.OpenSaveFile(*settings.saveAnswers); !opened.ok()) {
-      console.PrintError("zarn-setup: " + ShownOnTerminal(opened.ToString()) + "\n");
-      return kExitIncomplete;
-    }
-    // Saved as a file of the set, the answers would be replaced by the run, or in a dry run
-    // take the place of the installation's file; saved where a directory of the set is to be
-    // made, they would stand in its way. The commit removes its lock file when it is done, and
-    // whatever was saved there with it.
-    InstallSet set = settings.missingDir ? InstallSet() : RenderInstall(answers);
-    if (!settings.missingDir) set.AddFile({kLockFileName}, "");
-    for (const InstallEntry& entry : set.entries) {
-      if (!platform.SaveFileIs(entry.path)) continue;
-      const std::string_view why =
-          entry.kind == InstallEntry::Kind::kFile ? kInstallationFile : kInstallationDirectory;
-      console.PrintError(
-          "zarn-setup: " +
-          ShownOnTerminal(
-              Status::WithReason("cannot write '" + *settings.saveAnswers + "'", std::string(why))
-                  .ToString()) +
-          "\n");
-      return kExitIncomplete;
-    }
+  if (!settings.saveAnswers) return true;
+  if (Status opened = platform.OpenSaveFile(*settings.saveAnswers); !opened.ok()) {
+    console.PrintError("zarn-setup: " + ShownOnTerminal(opened.ToString()) + "\n");
+    return false;
   }
-  RunSettings run_settings = settings;
-  run_settings.listAnswers = taken == nullptr || settings.fromInstallation;
+  // Saved as a file of the set, the answers would be replaced by the run, or in a dry run take
+  // the place of the installation's file; saved where a directory of the set is to be made,
+  // they would stand in its way. The commit removes its lock file when it is done, and whatever
+  // was saved there with it.
+  InstallSet set = settings.missingDir ? InstallSet() : RenderInstall(answers);
+  if (!settings.missingDir) set.AddFile({kLockFileName}, "");
+  for (const InstallEntry& entry : set.entries) {
+    if (!platform.SaveFileIs(entry.path)) continue;
+    const std::string_view why =
+        entry.kind == InstallEntry::Kind::kFile ? kInstallationFile : kInstallationDirectory;
+    console.PrintError(
+        "zarn-setup: " +
+        ShownOnTerminal(
+            Status::WithReason("cannot write '" + *settings.saveAnswers + "'", std::string(why))
+                .ToString()) +
+        "\n");
+    return false;
+  }
+  return true;
+}
+
+// The answers of the run: those given, printed where the questions would be (`taken`), or the
+// interview's (`taken` null). The exit status when the input ends or fails first.
+std::optional<int> TakeAnswers(Console& console, const std::string_view* taken,
+                               InstallAnswers& answers) {
   if (taken != nullptr) {
     console.Print(*taken);
-  } else {
-    try {
-      Interview(console, answers);
-    } catch (const InputEnded&) {
-      console.PrintError(kInputEnded);
-      return kExitInputEnded;
-    } catch (const InputFailed& failure) {
-      console.PrintError("\nzarn-setup: cannot read standard input: " + failure.reason +
-                         "; nothing was written\n");
-      return kExitInputEnded;
-    }
+    return std::nullopt;
   }
+  try {
+    Interview(console, answers);
+  } catch (const InputEnded&) {
+    console.PrintError(kInputEnded);
+    return kExitInputEnded;
+  } catch (const InputFailed& failure) {
+    console.PrintError("\nzarn-setup: cannot read standard input: " + failure.reason +
+                       "; nothing was written\n");
+    return kExitInputEnded;
+  }
+  return std::nullopt;
+}
+
+// `taken` is null for the interview.
+int Run(Console& console, Platform& platform, InstallAnswers answers, const std::string_view* taken,
+        const RunSettings& settings, RunReport* given_report) {
+  RunReport unused;
+  RunReport& report = given_report != nullptr ? *given_report : unused;
+  AnnounceDirectory(console, platform, settings, answers, report);
+  if (!OpenForTheRun(console, platform, settings, answers)) return kExitIncomplete;
+  if (std::optional<int> ended = TakeAnswers(console, taken, answers)) return *ended;
+  RunSettings run_settings = settings;
+  run_settings.listAnswers = taken == nullptr || settings.fromInstallation;
   // The installation is read back, and every file judged, only now: by the commit under its
   // lock, by a dry run as the commit would.
   if (settings.dryRun) return DryRun(console, platform, answers, run_settings, report);

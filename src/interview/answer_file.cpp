@@ -93,30 +93,38 @@ std::string Utf16ToUtf8(std::string_view bytes, bool big_endian) {
 
 }  // namespace
 
-AnswerFile ReadAnswerFile(std::string_view bytes, bool whole) {
-  // As Windows editors save text: UTF-16 with its mark (Notepad's "Unicode", PowerShell 5.1's
-  // ">"), or UTF-8 with or without one.
-  std::string decoded;
+namespace {
+
+// A value given in an answer file: its line (0: not given) and the value, blanks trimmed.
+struct Given {
+  size_t line = 0;
+  std::string_view value;
+};
+
+// The text of an answer file as UTF-8, as Windows editors save text: UTF-16 with its mark
+// (Notepad's "Unicode", PowerShell 5.1's ">"), or UTF-8 with or without one. Nothing, with the
+// problem in `file`, for UTF-16 without its mark.
+std::optional<std::string> Utf8Text(std::string_view bytes, AnswerFile& file) {
+  std::string text;
   if (bytes.starts_with(kUtf16LeMark) || bytes.starts_with(kUtf16BeMark)) {
-    decoded = Utf16ToUtf8(bytes.substr(2), bytes.starts_with(kUtf16BeMark));
-    bytes = decoded;
+    text = Utf16ToUtf8(bytes.substr(2), bytes.starts_with(kUtf16BeMark));
   } else if (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0')) {
     // UTF-16 holds a NUL byte in every ASCII character, the first one of a key or comment too;
     // a NUL further on is a control character in a line, refused there.
-    AnswerFile file;
     file.problems.push_back({1, "", std::string(kUtf16WithoutMark)});
-    return file;
+    return std::nullopt;
+  } else {
+    text = bytes;
   }
-  std::string_view text = bytes;
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  if (text.starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
+  return text;
+}
 
-  struct Given {
-    size_t line = 0;  // 0: not given.
-    std::string_view value;
-  };
+// Each "key = value" line of `text` into the slot of its answer (in the order of AnswerFields);
+// lines that are no such line, unknown keys and keys given again into `file`'s problems. Returns
+// the number of lines.
+size_t SortLines(std::string_view text, std::vector<Given>& given, AnswerFile& file) {
   const std::span<const AnswerField> fields = AnswerFields();
-  std::vector<Given> given(fields.size());
-  AnswerFile file;
   size_t line_number = 0;
   while (!text.empty()) {
     size_t end = text.find('\n');
@@ -147,8 +155,21 @@ AnswerFile ReadAnswerFile(std::string_view bytes, bool whole) {
     }
     slot = {line_number, Trim(line.substr(equals + 1))};
   }
+  return line_number;
+}
 
-  const size_t last_line = std::max<size_t>(line_number, 1);
+}  // namespace
+
+AnswerFile ReadAnswerFile(std::string_view bytes, bool whole) {
+  AnswerFile file;
+  const std::optional<std::string> text = Utf8Text(bytes, file);
+  if (!text) return file;
+  const std::span<const AnswerField> fields = AnswerFields();
+  std::vector<Given> given(fields.size());
+  const size_t last_line = std::max<size_t>(SortLines(*text, given, file), 1);
+
+  // Each value held to its rule, in the order of the questions: the partner's certificate name
+  // is held against the test server's, taken before it.
   std::vector<AnswerFileProblem> missing;
   for (size_t i = 0; i < given.size(); ++i) {
     const AnswerField& field = fields[i];
