@@ -18,10 +18,10 @@
 #include <string>
 #include <string_view>
 
+#include "flow/certificate_audit.h"
 #include "interview/answer_file.h"
 #include "output/read_back.h"
 #include "output/render.h"
-#include "flow/certificate_audit.h"
 #include "platform/fake_memory_file_system.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "output/template_text.h"
 #include "model/trading_identities.h"
+#include "output/template_text.h"
 #include "output/work_orders.h"
 
 namespace {

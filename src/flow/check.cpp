@@ -9,11 +9,11 @@
 #include "flow/driver.h"
 #include "flow/unified_diff.h"
 #include "model/answer_rules.h"
+#include "model/trading_identities.h"
 #include "output/agent_config.h"
 #include "output/read_back.h"
 #include "output/render.h"
 #include "output/template_text.h"
-#include "model/trading_identities.h"
 #include "platform/commit.h"
 
 namespace {

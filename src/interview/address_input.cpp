@@ -2,9 +2,9 @@
 
 #include "console/input_checks.h"
 #include "console/line_input.h"
+#include "interview/checked_answer.h"
 #include "model/answer_rules.h"
 #include "model/ascii_case.h"
-#include "interview/checked_answer.h"
 
 namespace {
 

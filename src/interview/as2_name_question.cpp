@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "console/line_input.h"
-#include "model/answer_rules.h"
 #include "interview/checked_answer.h"
+#include "model/answer_rules.h"
 
 namespace {
 

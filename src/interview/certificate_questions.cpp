@@ -1,8 +1,8 @@
 #include "interview/certificate_questions.h"
 
 #include "console/line_input.h"
-#include "model/answer_rules.h"
 #include "interview/checked_answer.h"
+#include "model/answer_rules.h"
 
 namespace {
 

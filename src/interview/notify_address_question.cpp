@@ -1,8 +1,8 @@
 #include "interview/notify_address_question.h"
 
 #include "interview/address_input.h"
-#include "model/answer_rules.h"
 #include "interview/checked_answer.h"
+#include "model/answer_rules.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "console/string_console.h"
-#include "model/answer_rule_cases_for_test.h"
 #include "interview/url_loop_texts_for_test.h"
+#include "model/answer_rule_cases_for_test.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "output/golden_files.h"
 #include "model/trading_identities.h"
+#include "output/golden_files.h"
 
 namespace {
 

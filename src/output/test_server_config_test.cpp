@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "output/golden_files.h"
 #include "model/trading_identities.h"
+#include "output/golden_files.h"
 
 namespace {
 
