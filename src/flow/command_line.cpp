@@ -363,9 +363,9 @@ class OptionSet {
 
 // What the arguments give, as getopt_long reads them.
 struct Given {
-  OptionSet options;  // -h and this system's word for help are --help.
-  int firstOfHelpAndVersion = 0;  // kHelp or kVersion, whichever came first; 0 for neither.
-  CommandLine values;             // The values and switches, where the command line keeps them.
+  OptionSet options;                 // -h and this system's word for help are --help.
+  int firstOfHelpAndVersion = 0;     // kHelp or kVersion, whichever came first; 0 for neither.
+  CommandLine values;                // The values and switches, where the command line keeps them.
   std::optional<std::string> fault;  // The usage error that stopped the scan.
 };
 
