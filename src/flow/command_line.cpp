@@ -3,6 +3,9 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <vector>
 
 #include "console/line_input.h"
@@ -333,7 +336,94 @@ std::string CommandWithoutDryRun(std::span<const std::string_view> args) {
   return command;
 }
 
-CommandLine ParseCommandLine(std::span<const std::string_view> args) {
+namespace {
+
+// A set of the options of kOptions, by their values, one bit each.
+class OptionSet {
+ public:
+  constexpr OptionSet() = default;
+  constexpr OptionSet(std::initializer_list<int> values) {
+    for (int value : values) Add(value);
+  }
+  constexpr void Add(int value) { bits_ |= Bit(value); }
+  constexpr bool Has(int value) const { return (bits_ & Bit(value)) != 0; }
+  constexpr bool HasAnyOf(OptionSet others) const { return (bits_ & others.bits_) != 0; }
+
+ private:
+  // The option's place in kOptions; nothing for a value that names none.
+  static constexpr uint32_t Bit(int value) {
+    for (size_t i = 0; i < std::size(kOptions); ++i) {
+      if (kOptions[i].name != nullptr && kOptions[i].val == value) return uint32_t{1} << i;
+    }
+    return 0;
+  }
+  uint32_t bits_ = 0;
+  static_assert(std::size(kOptions) <= 32, "one bit an option");
+};
+
+// What the arguments give, as getopt_long reads them.
+struct Given {
+  OptionSet options;                 // -h and this system's word for help are --help.
+  int firstOfHelpAndVersion = 0;     // kHelp or kVersion, whichever came first; 0 for neither.
+  CommandLine values;                // The values and switches, where the command line keeps them.
+  std::optional<std::string> fault;  // The usage error that stopped the scan.
+};
+
+// Keeps in `values` what the option `found` gives: its value (held to its rule) or its switch.
+// Returns the usage error of a refused value.
+std::optional<std::string> TakeOption(int found, const char* value_given, CommandLine& values) {
+  switch (found) {
+    case kDryRun:
+      values.dryRun = true;
+      return std::nullopt;
+    case kDiff:
+      values.diff = true;
+      return std::nullopt;
+    case kJson:
+      values.json = true;
+      return std::nullopt;
+  }
+  if (TakesNoValue(found)) return std::nullopt;
+  std::string value = value_given;
+  if (std::optional<std::string> why = RefuseValue(found, value)) {
+    // These three are answers, under the same names as in an answer file.
+    if (found == kTestServerUrl || found == kPartnerUrl || found == kPartnerCertificateFile) {
+      values.refusedAnswer = CommandLine::Refused{LongName(found).substr(2), *why};
+    }
+    return TryHelp(LongName(found) + ": " + *why);
+  }
+  switch (found) {
+    case kDirectory:
+      values.directory = value;
+      break;
+    case kAnswers:
+      values.answersFile = value;
+      break;
+    case kTestServerUrl:
+      values.testServerUrl = value;
+      break;
+    case kPartnerUrl:
+      values.partnerUrl = value;
+      break;
+    case kPartnerCertificateFile:
+      values.partnerCertificateFile = value;
+      break;
+    case kSaveAnswers:
+      values.saveAnswers = value;
+      break;
+    case kSet:
+      values.sets.push_back(value);
+      break;
+    case kWarnDays:
+      values.warnDays = std::stoi(value);
+      break;
+  }
+  return std::nullopt;
+}
+
+// Reads `args` with getopt_long, up to the first fault: an unknown option, an operand, a
+// missing or refused value.
+Given ScanArguments(std::span<const std::string_view> args) {
   // getopt_long wants a writable, C-style argument vector, and reorders it.
   std::vector<std::string> storage = {"zarn-setup"};
   storage.insert(storage.end(), args.begin(), args.end());
@@ -342,135 +432,115 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   argv.push_back(nullptr);
   const int argc = static_cast<int>(storage.size());
 
-  CommandLine result;
-  auto fail = [&result, args](std::string message) {
-    result.action = CommandLine::Action::kUsageError;
-    result.usageError = std::move(message);
-    result.json = AsksForJson(args);
-    return result;
-  };
-  bool help = false;
-  bool version = false;
-  bool help_first = false;
-  bool show_answers = false;
-  bool check = false;
-  bool warn_days = false;
+  Given given;
   opterr = 0;
   optind = 0;  // Starts the scan afresh, whatever an earlier parse left.
   for (;;) {
-    const int found = getopt_long(argc, argv.data(), kShortOptions, kOptions, nullptr);
+    int found = getopt_long(argc, argv.data(), kShortOptions, kOptions, nullptr);
     if (found == -1) break;
     switch (found) {
       case '?':
         // An unknown short option is named by its letter; anything else (an unknown or
         // ambiguous long option, a value given to one that takes none) by its whole argument,
         // which getopt_long has stepped past.
-        if (optopt > 0 && optopt < kHelp)
-          return fail(UnknownArgument(std::string("-") + static_cast<char>(optopt)));
-        return fail(UnknownArgument(argv[optind - 1]));
+        given.fault = optopt > 0 && optopt < kHelp
+                          ? UnknownArgument(std::string("-") + static_cast<char>(optopt))
+                          : UnknownArgument(argv[optind - 1]);
+        return given;
       case ':':
         // MinGW-w64's getopt_long says this too of a value given to an option that takes none.
-        if (TakesNoValue(optopt)) return fail(UnknownArgument(argv[optind - 1]));
-        return fail(TryHelp("option '" + LongName(optopt) + "' needs a value"));
+        given.fault = TakesNoValue(optopt)
+                          ? UnknownArgument(argv[optind - 1])
+                          : TryHelp("option '" + LongName(optopt) + "' needs a value");
+        return given;
       case kOperand:
-        if (kUsageWords.help_alias.empty() || optarg != kUsageWords.help_alias)
-          return fail(UnknownArgument(optarg));
-        [[fallthrough]];
+        if (kUsageWords.help_alias.empty() || optarg != kUsageWords.help_alias) {
+          given.fault = UnknownArgument(optarg);
+          return given;
+        }
+        found = kHelp;
+        break;
       case kShortHelp:
-      case kHelp:
-        help_first = help_first || !version;
-        help = true;
+        found = kHelp;
         break;
-      case kVersion:
-        version = true;
-        break;
-      case kShowAnswers:
-        show_answers = true;
-        break;
-      case kCheck:
-        check = true;
-        break;
-      case kDryRun:
-        result.dryRun = true;
-        break;
-      case kDiff:
-        result.diff = true;
-        break;
-      case kJson:
-        result.json = true;
-        break;
-      default: {
-        std::string value = optarg;
-        if (std::optional<std::string> why = RefuseValue(found, value)) {
-          // These three are answers, under the same names as in an answer file.
-          if (found == kTestServerUrl || found == kPartnerUrl || found == kPartnerCertificateFile) {
-            result.refusedAnswer = CommandLine::Refused{LongName(found).substr(2), *why};
-          }
-          return fail(TryHelp(LongName(found) + ": " + *why));
-        }
-        switch (found) {
-          case kDirectory:
-            result.directory = value;
-            break;
-          case kAnswers:
-            result.answersFile = value;
-            break;
-          case kTestServerUrl:
-            result.testServerUrl = value;
-            break;
-          case kPartnerUrl:
-            result.partnerUrl = value;
-            break;
-          case kPartnerCertificateFile:
-            result.partnerCertificateFile = value;
-            break;
-          case kSaveAnswers:
-            result.saveAnswers = value;
-            break;
-          case kSet:
-            result.sets.push_back(value);
-            break;
-          case kWarnDays:
-            result.warnDays = std::stoi(value);
-            warn_days = true;
-            break;
-        }
-      }
     }
+    if ((found == kHelp || found == kVersion) && given.firstOfHelpAndVersion == 0) {
+      given.firstOfHelpAndVersion = found;
+    }
+    given.options.Add(found);
+    given.fault = TakeOption(found, optarg, given.values);
+    if (given.fault) return given;
   }
-  if (optind < argc) return fail(UnknownArgument(argv[optind]));
-  // --show-answers writes nothing: what would be written has no place beside it.
-  if (show_answers && (result.answersFile || result.saveAnswers || result.testServerUrl ||
-                       result.partnerUrl || result.partnerCertificateFile || result.dryRun ||
-                       !result.sets.empty())) {
-    return fail(TryHelp("--show-answers takes no other option but --directory and --json"));
+  if (optind < argc) given.fault = UnknownArgument(argv[optind]);
+  return given;
+}
+
+// Options that do not go together. A command line that breaks a row is a usage error with the
+// row's message, the first row it breaks winning; --help and --version win over a row unless it
+// says otherwise.
+struct Conflict {
+  int option;  // The row holds when this option is given.
+  enum Kind {
+    kNotWith,  // None of `others` may be given beside it.
+    kNeeds,    // One of `others` at least must be given beside it.
+  } kind;
+  OptionSet others;
+  bool overHelp;  // Reported even next to --help or --version.
+  std::string_view message;
+};
+constexpr Conflict kConflicts[] = {
+    // --show-answers writes nothing: what would be written has no place beside it.
+    {kShowAnswers, Conflict::kNotWith,
+     {kAnswers, kSaveAnswers, kTestServerUrl, kPartnerUrl, kPartnerCertificateFile, kDryRun, kSet},
+     true, "--show-answers takes no other option but --directory and --json"},
+    // It reads the installation as it is.
+    {kCheck, Conflict::kNotWith,
+     {kAnswers, kSaveAnswers, kDryRun, kTestServerUrl, kPartnerUrl, kPartnerCertificateFile,
+      kShowAnswers, kSet},
+     false, "--check takes no answers and changes nothing"},
+    {kDiff, Conflict::kNeeds, {kDryRun, kCheck}, false, "--diff needs --dry-run or --check"},
+    {kWarnDays, Conflict::kNeeds, {kCheck}, false, "--warn-days needs --check"},
+    // A report for programs has no room for a dialogue with a person.
+    {kJson, Conflict::kNeeds, {kAnswers, kSet, kCheck, kShowAnswers}, false,
+     "--json needs --answers, --set, --check or --show-answers: the interview is a dialogue"},
+};
+
+// The usage error of the first row of kConflicts that `given` breaks, if any.
+std::optional<std::string> FirstConflict(const Given& given) {
+  const bool help_or_version = given.firstOfHelpAndVersion != 0;
+  for (const Conflict& row : kConflicts) {
+    if (!given.options.Has(row.option) || (help_or_version && !row.overHelp)) continue;
+    const bool beside = given.options.HasAnyOf(row.others);
+    if (row.kind == Conflict::kNotWith ? beside : !beside) return TryHelp(std::string(row.message));
   }
-  if (help || version) {
-    result.action = help_first ? CommandLine::Action::kHelp : CommandLine::Action::kVersion;
+  return std::nullopt;
+}
+
+// What a command line without faults asks for: the first of --help and --version, else the
+// audit, else the answers shown, else installing.
+CommandLine::Action ChosenAction(const Given& given) {
+  if (given.firstOfHelpAndVersion == kHelp) return CommandLine::Action::kHelp;
+  if (given.firstOfHelpAndVersion == kVersion) return CommandLine::Action::kVersion;
+  if (given.options.Has(kCheck)) return CommandLine::Action::kCheck;
+  if (given.options.Has(kShowAnswers)) return CommandLine::Action::kShowAnswers;
+  return CommandLine::Action::kRun;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::span<const std::string_view> args) {
+  Given given = ScanArguments(args);
+  CommandLine result = std::move(given.values);
+  if (std::optional<std::string> fault = given.fault ? given.fault : FirstConflict(given)) {
+    result.action = CommandLine::Action::kUsageError;
+    result.usageError = std::move(*fault);
+    result.json = AsksForJson(args);
     return result;
   }
-  if (check) {
-    // It reads the installation as it is.
-    if (result.answersFile || result.saveAnswers || result.dryRun || result.testServerUrl ||
-        result.partnerUrl || result.partnerCertificateFile || show_answers ||
-        !result.sets.empty()) {
-      return fail(TryHelp("--check takes no answers and changes nothing"));
-    }
-    result.action = CommandLine::Action::kCheck;
-  } else if (show_answers) {
-    result.action = CommandLine::Action::kShowAnswers;
+  result.action = ChosenAction(given);
+  if (result.action == CommandLine::Action::kRun && result.dryRun) {
+    result.applyCommand = CommandWithoutDryRun(args);
   }
-  if (result.diff && !result.dryRun && !check) {
-    return fail(TryHelp("--diff needs --dry-run or --check"));
-  }
-  if (warn_days && !check) return fail(TryHelp("--warn-days needs --check"));
-  // A report for programs has no room for a dialogue with a person.
-  if (result.json && !result.answersFile && result.sets.empty() && !check && !show_answers) {
-    return fail(
-        TryHelp("--json needs --answers, --set, --check or --show-answers: the interview is a "
-                "dialogue"));
-  }
-  if (result.dryRun) result.applyCommand = CommandWithoutDryRun(args);
   return result;
 }
 

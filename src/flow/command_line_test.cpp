@@ -183,6 +183,68 @@ TEST(ParseCommandLine, PlanAndReportSwitches) {
   }
 }
 
+// Options that do not go together: each conflict, broken and kept, and which error wins when
+// several apply. --help and --version win over them all but --show-answers with answers; a
+// fault in the arguments wins over any of them.
+TEST(ParseCommandLine, RefusesOptionsThatDoNotGoTogether) {
+  const std::string show_answers =
+      TryHelp("--show-answers takes no other option but --directory and --json");
+  const std::string check = TryHelp("--check takes no answers and changes nothing");
+  const std::string diff = TryHelp("--diff needs --dry-run or --check");
+  const std::string warn_days = TryHelp("--warn-days needs --check");
+  const std::string json = TryHelp(
+      "--json needs --answers, --set, --check or --show-answers: the interview is a dialogue");
+  const struct {
+    std::vector<std::string_view> args;
+    Action action;
+    std::string error;
+  } kRows[] = {
+      {{"--show-answers", "--set", "city=Ulm"}, Action::kUsageError, show_answers},
+      {{"--show-answers", "--save-answers=a.txt", "--help"}, Action::kUsageError, show_answers},
+      {{"--show-answers", "--json", "-C", "x"}, Action::kShowAnswers, ""},
+
+      {{"--check", "--show-answers"}, Action::kUsageError, check},
+      {{"--check", "--set", "city=Ulm"}, Action::kUsageError, check},
+      {{"--partner-url=", "--check"}, Action::kUsageError, check},
+      {{"--check", "--diff", "--warn-days=0", "--json", "-C", "x"}, Action::kCheck, ""},
+
+      {{"--diff", "--show-answers"}, Action::kUsageError, diff},
+      {{"--diff", "--answers", "a.txt"}, Action::kUsageError, diff},
+
+      {{"--warn-days", "7"}, Action::kUsageError, warn_days},
+      {{"--warn-days=7", "-n"}, Action::kUsageError, warn_days},
+      {{"--warn-days=7", "--show-answers"}, Action::kUsageError, warn_days},
+
+      {{"--json"}, Action::kUsageError, json},
+      {{"--json", "--save-answers", "a.txt"}, Action::kUsageError, json},
+      {{"--json", "--set", "city=Ulm"}, Action::kRun, ""},
+
+      // The first conflict in that order wins.
+      {{"--check", "--show-answers", "--answers=a.txt"}, Action::kUsageError, show_answers},
+      {{"--show-answers", "--answers=a.txt", "--diff", "--warn-days=7"},
+       Action::kUsageError,
+       show_answers},
+      {{"--warn-days=7", "--diff", "--json"}, Action::kUsageError, diff},
+      {{"--json", "--warn-days=7"}, Action::kUsageError, warn_days},
+
+      // --help and --version win over the others.
+      {{"--version", "--check", "--answers", "a.txt"}, Action::kVersion, ""},
+      {{"--help", "--diff", "--warn-days=7", "--json"}, Action::kHelp, ""},
+      {{"--check", "--help"}, Action::kHelp, ""},
+
+      // A fault in the arguments wins over any conflict.
+      {{"--show-answers", "--answers", "a.txt", "--x"}, Action::kUsageError, Unknown("--x")},
+      {{"--json", "--warn-days=x"},
+       Action::kUsageError,
+       TryHelp("--warn-days: Not a number of days from 0 to 3650")},
+  };
+  for (const auto& row : kRows) {
+    const CommandLine parsed = ParseCommandLine(row.args);
+    EXPECT_EQ(row.action, parsed.action) << Shown(row.args);
+    EXPECT_EQ(row.error, parsed.usageError) << Shown(row.args);
+  }
+}
+
 // "/?" asks for help on Windows, as there; elsewhere it is an operand like any other.
 TEST(ParseCommandLine, TakesTheWindowsWordForHelpOnWindowsOnly) {
   const bool windows = Platform::kSeparator == '\\';
