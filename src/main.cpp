@@ -170,7 +170,7 @@ std::string MergeAnswers(const CommandLine& command_line, const AnswerFile& set,
   }
   // The value options, checked as they were parsed; an empty value takes the answer back to its
   // placeholder.
-  for (const auto& [key, value] : command_line.AnswerOptions()) {
+  for (const auto& [key, value] : command_line.answerOptions) {
     const AnswerField& field = *FindAnswerField(key);
     TakeAnswer(field, value, answers);
     MarkGiven(field, settings);

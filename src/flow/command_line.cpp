@@ -10,8 +10,7 @@
 
 #include "console/line_input.h"
 #include "flow/driver.h"
-#include "model/answer_rules.h"
-#include "model/receiving_url_rule.h"
+#include "model/answer_fields.h"
 #include "platform/example_answers.h"
 #include "platform/usage_words.h"
 
@@ -242,20 +241,22 @@ std::string UnknownArgument(std::string_view arg) {
   return TryHelp("unknown argument '" + std::string(arg) + "'");
 }
 
+// The answer an option gives, under the same name as in an answer file, or nullptr.
+const AnswerField* AnswerOf(int option) {
+  const AnswerField* field = FindAnswerField(LongName(option).substr(2));
+  return field != nullptr && field->optional ? field : nullptr;
+}
+
 // Why `value` cannot be the value of the option `value_of`, or nothing.
 std::optional<std::string> RefuseValue(int value_of, const std::string& value) {
-  const bool url = value_of == kTestServerUrl || value_of == kPartnerUrl;
-  // An empty URL or file name takes the answer back to its placeholder.
-  if (value.empty() && (url || value_of == kPartnerCertificateFile)) return std::nullopt;
+  // Held to the rule of its answer, as in an answer file; empty, back to its placeholder.
+  if (const AnswerField* field = AnswerOf(value_of)) {
+    InstallAnswers taken;
+    return TakeAnswer(*field, value, taken);
+  }
   if (value.empty()) return "The value is empty";
   // KEY=VALUE, the value held to its rule once the key is known, as in an answer file.
   if (value_of == kSet && value.find('=') == std::string::npos) return "Not KEY=VALUE";
-  // Held to the length of an answer, as in an answer file, so that --save-answers can keep them.
-  if ((url || value_of == kPartnerCertificateFile) && value.size() > kMaxAnswerLength) {
-    return "Longer than 199 characters";
-  }
-  if (url) return RefuseReceivingUrl(value);
-  if (value_of == kPartnerCertificateFile) return RefusePartnerCertFile(value);
   if (value_of == kWarnDays) {
     const bool digits = value.find_first_not_of("0123456789") == std::string::npos;
     if (!digits || value.size() > 4 || std::stoi(value) > kMaxWarnDays) {
@@ -386,11 +387,18 @@ std::optional<std::string> TakeOption(int found, const char* value_given, Comman
   if (TakesNoValue(found)) return std::nullopt;
   std::string value = value_given;
   if (std::optional<std::string> why = RefuseValue(found, value)) {
-    // These three are answers, under the same names as in an answer file.
-    if (found == kTestServerUrl || found == kPartnerUrl || found == kPartnerCertificateFile) {
-      values.refusedAnswer = CommandLine::Refused{LongName(found).substr(2), *why};
+    if (const AnswerField* field = AnswerOf(found)) {
+      values.refusedAnswer = CommandLine::Refused{std::string(field->key), *why};
     }
     return TryHelp(LongName(found) + ": " + *why);
+  }
+  if (const AnswerField* field = AnswerOf(found)) {
+    auto& options = values.answerOptions;
+    auto same = std::find_if(options.begin(), options.end(),
+                             [field](const auto& option) { return option.first == field->key; });
+    if (same != options.end()) options.erase(same);
+    options.emplace_back(field->key, value);
+    return std::nullopt;
   }
   switch (found) {
     case kDirectory:
@@ -398,15 +406,6 @@ std::optional<std::string> TakeOption(int found, const char* value_given, Comman
       break;
     case kAnswers:
       values.answersFile = value;
-      break;
-    case kTestServerUrl:
-      values.testServerUrl = value;
-      break;
-    case kPartnerUrl:
-      values.partnerUrl = value;
-      break;
-    case kPartnerCertificateFile:
-      values.partnerCertificateFile = value;
       break;
     case kSaveAnswers:
       values.saveAnswers = value;

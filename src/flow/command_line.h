@@ -32,9 +32,10 @@ struct CommandLine {
   std::string usageError;                             // One line, with its line feed.
   std::optional<std::string> directory;               // --directory, -C: install there.
   std::optional<std::string> answersFile;             // --answers: "-" is standard input.
-  std::optional<std::string> testServerUrl;           // --test-server-url, checked.
-  std::optional<std::string> partnerUrl;              // --partner-url, checked.
-  std::optional<std::string> partnerCertificateFile;  // --partner-certificate-file, checked.
+  /// The answer options (--test-server-url, --partner-url, --partner-certificate-file), each
+  /// under its answer-file key, which is its name, its value held to the answer's rule; the
+  /// last value of each. An empty value takes the answer back to its placeholder.
+  std::vector<std::pair<std::string, std::string>> answerOptions;
   std::optional<std::string> saveAnswers;             // --save-answers: where to.
   /// --set KEY=VALUE, each as given, in order: changes those answers of the installation, the
   /// others read back from it, nothing asked. Its values are held to their rules later.
@@ -55,13 +56,12 @@ struct CommandLine {
   /// ask for it, so that the error is reported in that form too.
   bool json = false;
 
-  /// The answer options given, each under its answer-file key, which is its name.
-  std::vector<std::pair<std::string_view, std::string>> AnswerOptions() const {
-    std::vector<std::pair<std::string_view, std::string>> given;
-    if (testServerUrl) given.emplace_back("test-server-url", *testServerUrl);
-    if (partnerUrl) given.emplace_back("partner-url", *partnerUrl);
-    if (partnerCertificateFile) given.emplace_back("partner-certificate-file", *partnerCertificateFile);
-    return given;
+  /// The value of the answer option of `key`, if given.
+  std::optional<std::string> AnswerOption(std::string_view key) const {
+    for (const auto& [given, value] : answerOptions) {
+      if (given == key) return value;
+    }
+    return std::nullopt;
   }
 };
 

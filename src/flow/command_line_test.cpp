@@ -68,18 +68,18 @@ TEST(ParseCommandLine, ReadsOptionsAsGnuToolsDo) {
     EXPECT_EQ("", parsed.usageError) << Shown(row.args);
     EXPECT_EQ(row.directory, parsed.directory) << Shown(row.args);
     EXPECT_EQ(row.answers, parsed.answersFile) << Shown(row.args);
-    EXPECT_EQ(row.test_server_url, parsed.testServerUrl) << Shown(row.args);
-    EXPECT_EQ(row.partner_url, parsed.partnerUrl) << Shown(row.args);
+    EXPECT_EQ(row.test_server_url, parsed.AnswerOption("test-server-url")) << Shown(row.args);
+    EXPECT_EQ(row.partner_url, parsed.AnswerOption("partner-url")) << Shown(row.args);
   }
   const std::vector<std::string_view> longest_file = {"--partner-certificate-file", k199File};
-  EXPECT_EQ(k199File, ParseCommandLine(longest_file).partnerCertificateFile);
+  EXPECT_EQ(k199File, ParseCommandLine(longest_file).AnswerOption("partner-certificate-file"));
 }
 
 TEST(ParseCommandLine, ReadsTheOptionsOfReadingBackAndSaving) {
   CommandLine parsed = ParseCommandLine(std::vector<std::string_view>{
       "--partner-certificate-file", "rararar-2026.cer", "--save-answers=site.txt"});
   EXPECT_EQ(Action::kRun, parsed.action) << parsed.usageError;
-  EXPECT_EQ("rararar-2026.cer", parsed.partnerCertificateFile);
+  EXPECT_EQ("rararar-2026.cer", parsed.AnswerOption("partner-certificate-file"));
   EXPECT_EQ("site.txt", parsed.saveAnswers);
   parsed = ParseCommandLine(std::vector<std::string_view>{"-C", "/opt/agent", "--show-answers"});
   EXPECT_EQ(Action::kShowAnswers, parsed.action) << parsed.usageError;
