@@ -120,8 +120,8 @@ std::optional<CertificateFinding> ExpiryFinding(const Certificate& certificate,
   if (not_after - now <= warn_days * kDay) {
     return CertificateFinding{path, kCertificateExpiring,
                               "expires on " + Rfc3339(not_after) + ", in " +
-                                  Days(DaysUntil(not_after, now)) + " (warned " +
-                                  Days(warn_days) + " ahead)"};
+                                  Days(DaysUntil(not_after, now)) + " (warned " + Days(warn_days) +
+                                  " ahead)"};
   }
   return std::nullopt;
 }
@@ -194,8 +194,8 @@ std::optional<CertificateFinding> UnreadableFinding(const CertificateFile& file,
 
 // Why a private key cannot be compared with the certificate of its pair (`pair`, read as
 // `certificate`); nothing when it can.
-std::optional<std::string> WhyNotCompared(const PrivateKeyReading& key,
-                                          const CertificateFile& pair, const Read& certificate) {
+std::optional<std::string> WhyNotCompared(const PrivateKeyReading& key, const CertificateFile& pair,
+                                          const Read& certificate) {
   if (!key.rsa) return key.not_compared;
   if (certificate.reading.outcome == FileReading::Outcome::kMissing) {
     return "its certificate " + pair.name + " is not in pki";
@@ -215,9 +215,9 @@ std::optional<CertificateFinding> KeyMismatchFinding(const CertificateFile& file
                                                      const CertificateFile& pair,
                                                      const Read& certificate) {
   if (*key.rsa == certificate.certificate->certificate->facts.rsa) return std::nullopt;
-  return CertificateFinding{PkiPath(file.name), kKeyMismatch,
-                            "its public key is not the one in " + pair.name +
-                                ": they are not a pair"};
+  return CertificateFinding{
+      PkiPath(file.name), kKeyMismatch,
+      "its public key is not the one in " + pair.name + ": they are not a pair"};
 }
 
 // Audits the files of CertificateFiles one by one, each read once whatever roles it plays.
@@ -258,15 +258,16 @@ class Auditor {
   void Find(std::optional<CertificateFinding> finding) {
     if (!finding) return;
     // A file in two roles is said once of what it is in both.
-    const bool said = std::any_of(
-        audit_.findings.begin(), audit_.findings.end(), [&](const CertificateFinding& f) {
-          return f.path == finding->path && f.kind == finding->kind;
-        });
+    const bool said = std::any_of(audit_.findings.begin(), audit_.findings.end(),
+                                  [&](const CertificateFinding& f) {
+                                    return f.path == finding->path && f.kind == finding->kind;
+                                  });
     if (!said) audit_.findings.push_back(std::move(*finding));
   }
 
   void Note(const std::string& path, std::string_view kind, const std::string& what) {
-    audit_.notes.push_back({path, std::string(kind), path + ": " + std::string(kind) + ": " + what});
+    audit_.notes.push_back(
+        {path, std::string(kind), path + ": " + std::string(kind) + ": " + what});
   }
 
   // The operator's file is missing in any role the operator places it in; the agent's own is

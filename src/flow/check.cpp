@@ -98,8 +98,8 @@ std::optional<EntryFinding> MissingFinding(const EntrySeen& seen) {
 std::optional<EntryFinding> MixedFinding(const EntrySeen& seen) {
   const ReadBackProblem* problem = seen.disagreement;
   if (problem == nullptr) return std::nullopt;
-  return EntryFinding{kMixed, "line " + std::to_string(problem->line) + ": " + problem->key +
-                                  ": " + problem->what};
+  return EntryFinding{
+      kMixed, "line " + std::to_string(problem->line) + ": " + problem->key + ": " + problem->what};
 }
 
 std::optional<EntryFinding> ModifiedFinding(const EntrySeen& seen) {
