@@ -182,6 +182,10 @@ TEST(CertificateCheck, FindsEachFaultOfTheFilesByKind) {
        },
        {"pki/rararar.cer: certificate-unreadable"},
        ""},
+      {"own certificate unreadable: its key is not compared",
+       [](const fs::path& pki, std::time_t) { WriteFile(pki / "ACME01-Tovak.cer", ""); },
+       {"pki/ACME01-Tovak.cer: certificate-unreadable"},
+       "pki/ACME01-Tovak.prv: not-compared: its certificate ACME01-Tovak.cer cannot be read"},
       {"encrypted key",
        [](const fs::path& pki, std::time_t) {
          WriteKey(TestKey(2048), "encrypted", pki / "ACME01-Tovak.prv");

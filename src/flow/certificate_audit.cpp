@@ -109,6 +109,225 @@ RunReport::Certificate Inventory(const Certificate& certificate, const Certifica
   return entry;
 }
 
+// Expired, or expiring within `warn_days` days.
+std::optional<CertificateFinding> ExpiryFinding(const Certificate& certificate,
+                                                const std::string& path, int64_t now,
+                                                int warn_days) {
+  const int64_t not_after = certificate.facts.not_after;
+  if (now > not_after) {
+    return CertificateFinding{path, kCertificateExpired, "expired on " + Rfc3339(not_after)};
+  }
+  if (not_after - now <= warn_days * kDay) {
+    return CertificateFinding{path, kCertificateExpiring,
+                              "expires on " + Rfc3339(not_after) + ", in " +
+                                  Days(DaysUntil(not_after, now)) + " (warned " + Days(warn_days) +
+                                  " ahead)"};
+  }
+  return std::nullopt;
+}
+
+std::optional<CertificateFinding> NotYetValidFinding(const Certificate& certificate,
+                                                     const std::string& path, int64_t now) {
+  if (now >= certificate.facts.not_before) return std::nullopt;
+  return CertificateFinding{path, kCertificateNotYetValid,
+                            "not valid before " + Rfc3339(certificate.facts.not_before)};
+}
+
+// An RSA key too short, in a certificate the operator places; the agent makes its own.
+std::optional<CertificateFinding> WeakKeyFinding(const Certificate& certificate,
+                                                 const CertificateFile& file,
+                                                 const std::string& path) {
+  const bool rsa = certificate.key_algorithm == "RSA" || certificate.key_algorithm == "RSASSA-PSS";
+  if (Own(file.role) || !rsa || certificate.key_bits <= 0 || certificate.key_bits >= kMinRsaBits) {
+    return std::nullopt;
+  }
+  return CertificateFinding{path, kWeakKey,
+                            "a " + std::to_string(certificate.key_bits) + "-bit RSA key; " +
+                                std::to_string(kMinRsaBits) + " bits or more are needed"};
+}
+
+// An own certificate whose subject is not the one its addkey work order creates.
+std::optional<CertificateFinding> SubjectFinding(const Certificate& certificate,
+                                                 const CertificateFile& file,
+                                                 const InstallAnswers& answers,
+                                                 const std::string& path) {
+  for (const OwnPair& pair : kOwnPairs) {
+    if (pair.role != file.role) continue;
+    const std::vector<NameAttribute> created = CreatedSubject(answers, pair.adds);
+    if (SameName(certificate.facts.subject, created)) return std::nullopt;
+    return CertificateFinding{path, kCertificateSubject,
+                              "the subject is \"" + certificate.subject + "\", not \"" +
+                                  ShowName(created) + "\" as " + std::string(pair.adds) +
+                                  " creates it"};
+  }
+  return std::nullopt;
+}
+
+// A private key that group or others may read.
+std::optional<CertificateFinding> KeyExposedFinding(Platform& platform,
+                                                    const CertificateFile& file) {
+  if (!platform.InspectInstallEntry({"pki", file.name}).others_may_read) return std::nullopt;
+  return CertificateFinding{PkiPath(file.name), kKeyExposed,
+                            "group or others may read this private key"};
+}
+
+// One file of pki, read.
+struct Read {
+  std::string name;
+  FileReading reading;
+  std::optional<CertificateReading> certificate;  // Once its bytes are read as a certificate.
+};
+
+// Why the certificate in a file found cannot be read, if it cannot: the file cannot be, or its
+// bytes are no certificate. Reads the certificate out of the bytes once.
+std::optional<CertificateFinding> UnreadableFinding(const CertificateFile& file, Read& done) {
+  std::string why;
+  if (done.reading.outcome == FileReading::Outcome::kFailed) {
+    why = done.reading.failure.reason();
+  } else {
+    if (!done.certificate) done.certificate = ReadCertificateFile(done.reading.contents);
+    if (done.certificate->certificate) return std::nullopt;
+    why = done.certificate->refusal;
+  }
+  return CertificateFinding{PkiPath(file.name), kCertificateUnreadable, std::move(why)};
+}
+
+// Why a private key cannot be compared with the certificate of its pair (`pair`, read as
+// `certificate`); nothing when it can.
+std::optional<std::string> WhyNotCompared(const PrivateKeyReading& key, const CertificateFile& pair,
+                                          const Read& certificate) {
+  if (!key.rsa) return key.not_compared;
+  if (certificate.reading.outcome == FileReading::Outcome::kMissing) {
+    return "its certificate " + pair.name + " is not in pki";
+  }
+  if (!certificate.certificate || !certificate.certificate->certificate) {
+    return "its certificate " + pair.name + " cannot be read";
+  }
+  if (certificate.certificate->certificate->facts.rsa.modulus.empty()) {
+    return "its certificate " + pair.name + " holds no RSA key";
+  }
+  return std::nullopt;
+}
+
+// A private key whose public key is not the one in the certificate of its pair.
+std::optional<CertificateFinding> KeyMismatchFinding(const CertificateFile& file,
+                                                     const PrivateKeyReading& key,
+                                                     const CertificateFile& pair,
+                                                     const Read& certificate) {
+  if (*key.rsa == certificate.certificate->certificate->facts.rsa) return std::nullopt;
+  return CertificateFinding{
+      PkiPath(file.name), kKeyMismatch,
+      "its public key is not the one in " + pair.name + ": they are not a pair"};
+}
+
+// Audits the files of CertificateFiles one by one, each read once whatever roles it plays.
+class Auditor {
+ public:
+  Auditor(Platform& platform, const InstallAnswers& answers, int64_t now, int warn_days)
+      : platform_(platform),
+        answers_(answers),
+        now_(now),
+        warn_days_(warn_days),
+        files_(CertificateFiles(answers)) {
+    reads_.reserve(files_.size());  // The references handed out stay valid.
+  }
+
+  CertificateAudit Run() {
+    for (const CertificateFile& file : files_) {
+      Read& done = ReadOnce(file.name);
+      if (done.reading.outcome == FileReading::Outcome::kMissing) {
+        AuditMissing(file);
+      } else if (file.key) {
+        AuditKey(file, done);
+      } else {
+        AuditCertificate(file, done);
+      }
+    }
+    return std::move(audit_);
+  }
+
+ private:
+  Read& ReadOnce(const std::string& name) {
+    for (Read& done : reads_) {
+      if (done.name == name) return done;
+    }
+    reads_.push_back({name, platform_.ReadInstallFile({"pki", name}, kMaxCertificateFile), {}});
+    return reads_.back();
+  }
+
+  void Find(std::optional<CertificateFinding> finding) {
+    if (!finding) return;
+    // A file in two roles is said once of what it is in both.
+    const bool said = std::any_of(audit_.findings.begin(), audit_.findings.end(),
+                                  [&](const CertificateFinding& f) {
+                                    return f.path == finding->path && f.kind == finding->kind;
+                                  });
+    if (!said) audit_.findings.push_back(std::move(*finding));
+  }
+
+  void Note(const std::string& path, std::string_view kind, const std::string& what) {
+    audit_.notes.push_back(
+        {path, std::string(kind), path + ": " + std::string(kind) + ": " + what});
+  }
+
+  // The operator's file is missing in any role the operator places it in; the agent's own is
+  // pending until the agent makes it.
+  void AuditMissing(const CertificateFile& file) {
+    const std::string path = PkiPath(file.name);
+    const bool placed = std::any_of(files_.begin(), files_.end(), [&](const CertificateFile& f) {
+      return f.name == file.name && f.made_by.empty();
+    });
+    if (placed) return Find(CertificateFinding{path, kCertificateMissing, std::string(kNotInPki)});
+    const bool noted = std::any_of(audit_.notes.begin(), audit_.notes.end(),
+                                   [&](const RunReport::Note& n) { return n.path == path; });
+    if (!noted) {
+      Note(path, kPending, "made by the agent when it carries out " + std::string(file.made_by));
+    }
+  }
+
+  // Never says anything of a private key but whether its public key is its certificate's, and
+  // who may read it.
+  void AuditKey(const CertificateFile& file, const Read& done) {
+    const std::string path = PkiPath(file.name);
+    if (done.reading.outcome == FileReading::Outcome::kFailed) {
+      Note(path, kNotCompared, done.reading.failure.reason());
+    }
+    Find(KeyExposedFinding(platform_, file));
+    if (done.reading.outcome != FileReading::Outcome::kRead) return;
+    const PrivateKeyReading key = ReadPrivateKeyFile(done.reading.contents);
+    // Its certificate: the .cer of the same role, read just before.
+    const CertificateFile& pair =
+        *std::find_if(files_.begin(), files_.end(),
+                      [&](const CertificateFile& f) { return f.role == file.role && !f.key; });
+    const Read& certificate = ReadOnce(pair.name);
+    if (std::optional<std::string> why = WhyNotCompared(key, pair, certificate)) {
+      Note(path, kNotCompared, *why);
+    } else {
+      Find(KeyMismatchFinding(file, key, pair, certificate));
+    }
+  }
+
+  void AuditCertificate(const CertificateFile& file, Read& done) {
+    if (std::optional<CertificateFinding> unreadable = UnreadableFinding(file, done)) {
+      return Find(std::move(unreadable));
+    }
+    const Certificate& certificate = *done.certificate->certificate;
+    audit_.certificates.push_back(Inventory(certificate, file, now_));
+    for (CertificateFinding& finding :
+         JudgeCertificate(certificate, file, answers_, now_, warn_days_)) {
+      Find(std::move(finding));
+    }
+  }
+
+  Platform& platform_;
+  const InstallAnswers& answers_;
+  const int64_t now_;
+  const int warn_days_;
+  const std::vector<CertificateFile> files_;
+  std::vector<Read> reads_;
+  CertificateAudit audit_;
+};
+
 }  // namespace
 
 std::string_view RoleName(CertificateRole role) {
@@ -143,149 +362,22 @@ std::vector<CertificateFinding> JudgeCertificate(const Certificate& certificate,
                                                  const CertificateFile& file,
                                                  const InstallAnswers& answers, int64_t now,
                                                  int warn_days) {
-  std::vector<CertificateFinding> findings;
   const std::string path = PkiPath(file.name);
-  const CertificateFacts& facts = certificate.facts;
-  if (now > facts.not_after) {
-    findings.push_back({path, kCertificateExpired, "expired on " + Rfc3339(facts.not_after)});
-  } else if (facts.not_after - now <= warn_days * kDay) {
-    findings.push_back({path, kCertificateExpiring,
-                        "expires on " + Rfc3339(facts.not_after) + ", in " +
-                            Days(DaysUntil(facts.not_after, now)) + " (warned " + Days(warn_days) +
-                            " ahead)"});
-  }
-  if (now < facts.not_before) {
-    findings.push_back(
-        {path, kCertificateNotYetValid, "not valid before " + Rfc3339(facts.not_before)});
-  }
-  const bool rsa = certificate.key_algorithm == "RSA" || certificate.key_algorithm == "RSASSA-PSS";
-  if (!Own(file.role) && rsa && certificate.key_bits > 0 && certificate.key_bits < kMinRsaBits) {
-    findings.push_back({path, kWeakKey,
-                        "a " + std::to_string(certificate.key_bits) + "-bit RSA key; " +
-                            std::to_string(kMinRsaBits) + " bits or more are needed"});
-  }
-  for (const OwnPair& pair : kOwnPairs) {
-    if (pair.role != file.role) continue;
-    const std::vector<NameAttribute> created = CreatedSubject(answers, pair.adds);
-    if (!SameName(facts.subject, created)) {
-      findings.push_back({path, kCertificateSubject,
-                          "the subject is \"" + certificate.subject + "\", not \"" +
-                              ShowName(created) + "\" as " + std::string(pair.adds) +
-                              " creates it"});
-    }
+  std::vector<CertificateFinding> findings;
+  for (const std::optional<CertificateFinding>& finding : {
+           ExpiryFinding(certificate, path, now, warn_days),
+           NotYetValidFinding(certificate, path, now),
+           WeakKeyFinding(certificate, file, path),
+           SubjectFinding(certificate, file, answers, path),
+       }) {
+    if (finding) findings.push_back(*finding);
   }
   return findings;
 }
 
 CertificateAudit AuditCertificates(Platform& platform, const InstallAnswers& answers, int64_t now,
                                    int warn_days) {
-  CertificateAudit audit;
-  const std::vector<CertificateFile> files = CertificateFiles(answers);
-  // Each file is read once, whatever roles it plays; a key is compared with the certificate of
-  // its role, which comes before it.
-  struct Read {
-    std::string name;
-    FileReading reading;
-    std::optional<CertificateReading> certificate;
-  };
-  std::vector<Read> reads;
-  reads.reserve(files.size());  // The references handed out stay valid.
-  auto read = [&](const std::string& name) -> Read& {
-    for (Read& done : reads) {
-      if (done.name == name) return done;
-    }
-    reads.push_back({name, platform.ReadInstallFile({"pki", name}, kMaxCertificateFile), {}});
-    return reads.back();
-  };
-  auto said = [&](const std::string& path, std::string_view kind) {
-    return std::any_of(
-        audit.findings.begin(), audit.findings.end(),
-        [&](const CertificateFinding& f) { return f.path == path && f.kind == kind; });
-  };
-  auto find = [&](const std::string& path, std::string_view kind, std::string what) {
-    // A file in two roles is said once of what it is in both.
-    if (!said(path, kind)) audit.findings.push_back({path, kind, std::move(what)});
-  };
-
-  for (const CertificateFile& file : files) {
-    const std::string path = PkiPath(file.name);
-    Read& done = read(file.name);
-    switch (done.reading.outcome) {
-      case FileReading::Outcome::kMissing: {
-        // The operator's file is missing in any role the operator places it in.
-        const bool placed = std::any_of(files.begin(), files.end(), [&](const CertificateFile& f) {
-          return f.name == file.name && f.made_by.empty();
-        });
-        if (placed) {
-          find(path, kCertificateMissing, std::string(kNotInPki));
-        } else {
-          const std::string message =
-              "made by the agent when it carries out " + std::string(file.made_by);
-          const bool noted = std::any_of(audit.notes.begin(), audit.notes.end(),
-                                         [&](const RunReport::Note& n) { return n.path == path; });
-          if (!noted) {
-            audit.notes.push_back({path, std::string(kPending),
-                                   path + ": " + std::string(kPending) + ": " + message});
-          }
-        }
-        continue;
-      }
-      case FileReading::Outcome::kFailed:
-        if (file.key) {
-          audit.notes.push_back(
-              {path, std::string(kNotCompared),
-               path + ": " + std::string(kNotCompared) + ": " + done.reading.failure.reason()});
-        } else {
-          find(path, kCertificateUnreadable, done.reading.failure.reason());
-        }
-        break;
-      case FileReading::Outcome::kRead:
-        break;
-    }
-    if (file.key) {
-      if (platform.InspectInstallEntry({"pki", file.name}).others_may_read) {
-        find(path, kKeyExposed, "group or others may read this private key");
-      }
-      if (done.reading.outcome != FileReading::Outcome::kRead) continue;
-      const PrivateKeyReading key = ReadPrivateKeyFile(done.reading.contents);
-      // Its certificate: the .cer of the same role, read just before.
-      const CertificateFile& pair =
-          *std::find_if(files.begin(), files.end(),
-                        [&](const CertificateFile& f) { return f.role == file.role && !f.key; });
-      const Read& certificate_read = read(pair.name);
-      std::string not_compared;
-      if (!key.rsa) {
-        not_compared = key.not_compared;
-      } else if (certificate_read.reading.outcome == FileReading::Outcome::kMissing) {
-        not_compared = "its certificate " + pair.name + " is not in pki";
-      } else if (!certificate_read.certificate || !certificate_read.certificate->certificate) {
-        not_compared = "its certificate " + pair.name + " cannot be read";
-      } else if (certificate_read.certificate->certificate->facts.rsa.modulus.empty()) {
-        not_compared = "its certificate " + pair.name + " holds no RSA key";
-      } else if (!(*key.rsa == certificate_read.certificate->certificate->facts.rsa)) {
-        find(path, kKeyMismatch,
-             "its public key is not the one in " + pair.name + ": they are not a pair");
-      }
-      if (!not_compared.empty()) {
-        audit.notes.push_back({path, std::string(kNotCompared),
-                               path + ": " + std::string(kNotCompared) + ": " + not_compared});
-      }
-      continue;
-    }
-    if (done.reading.outcome != FileReading::Outcome::kRead) continue;
-    if (!done.certificate) done.certificate = ReadCertificateFile(done.reading.contents);
-    if (!done.certificate->certificate) {
-      find(path, kCertificateUnreadable, done.certificate->refusal);
-      continue;
-    }
-    const Certificate& certificate = *done.certificate->certificate;
-    audit.certificates.push_back(Inventory(certificate, file, now));
-    for (CertificateFinding& finding :
-         JudgeCertificate(certificate, file, answers, now, warn_days)) {
-      find(finding.path, finding.kind, std::move(finding.what));
-    }
-  }
-  return audit;
+  return Auditor(platform, answers, now, warn_days).Run();
 }
 
 std::string CertificateInventoryText(const std::vector<RunReport::Certificate>& certificates,

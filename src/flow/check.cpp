@@ -1,8 +1,10 @@
 #include "flow/check.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/line_input.h"
 #include "flow/certificate_audit.h"
@@ -28,6 +30,13 @@ constexpr std::string_view kLeftover = "leftover";
 constexpr std::string_view kPlaceholder = "placeholder";
 constexpr std::string_view kWritable = "writable";
 
+// A finding before it is worded as a line.
+struct Found {
+  std::string path;  // As EntryPath gives it, with "/".
+  std::string_view kind;
+  std::string what;
+};
+
 class Findings {
  public:
   void Add(std::string path, std::string_view kind, const std::string& what) {
@@ -37,6 +46,9 @@ class Findings {
       if (message[i] == '/') message[i] = Platform::kSeparator;
     }
     findings_.push_back({std::move(path), std::string(kind), std::move(message)});
+  }
+  void Add(std::vector<Found> found) {
+    for (Found& one : found) Add(std::move(one.path), one.kind, one.what);
   }
   const std::vector<RunReport::Finding>& all() const { return findings_; }
 
@@ -50,6 +62,156 @@ std::string Plural(size_t count) {
                       : std::to_string(count) + " findings";
 }
 
+// Why a run could not write entry `i` as the answers give it; null when it could.
+const Status* FailureAt(const InstallDecision& plan, size_t i) {
+  auto failed = std::find_if(plan.failures.begin(), plan.failures.end(),
+                             [i](const InstallDecision::Failure& f) { return f.entry == i; });
+  return failed != plan.failures.end() ? &failed->status : nullptr;
+}
+
+// One entry of the set as the check finds it.
+struct EntrySeen {
+  const InstallEntry& entry;
+  EntryAction action;
+  const Status* failure;                // Why a run could not write it; null when it could.
+  const ReadBackProblem* disagreement;  // Where it first disagrees with the others; or null.
+};
+
+// What is said of an entry, at its path.
+struct EntryFinding {
+  std::string_view kind;
+  std::string what;
+};
+
+std::optional<EntryFinding> UnwritableFinding(const EntrySeen& seen) {
+  if (seen.failure == nullptr) return std::nullopt;
+  return EntryFinding{kModified, "not what a run would write: " + seen.failure->reason()};
+}
+
+std::optional<EntryFinding> MissingFinding(const EntrySeen& seen) {
+  if (seen.action != EntryAction::kCreate) return std::nullopt;
+  return EntryFinding{kMissing, seen.entry.kind == InstallEntry::Kind::kDirectory
+                                    ? "the directory is not there"
+                                    : "the file is not there"};
+}
+
+std::optional<EntryFinding> MixedFinding(const EntrySeen& seen) {
+  const ReadBackProblem* problem = seen.disagreement;
+  if (problem == nullptr) return std::nullopt;
+  return EntryFinding{
+      kMixed, "line " + std::to_string(problem->line) + ": " + problem->key + ": " + problem->what};
+}
+
+std::optional<EntryFinding> ModifiedFinding(const EntrySeen& seen) {
+  if (seen.action != EntryAction::kReplace) return std::nullopt;
+  return EntryFinding{kModified, "differs from what its answers give"};
+}
+
+// What may be said of an entry, most telling first: only the first that holds is said.
+constexpr std::optional<EntryFinding> (*kEntryFindings[])(const EntrySeen&) = {
+    UnwritableFinding, MissingFinding, MixedFinding, ModifiedFinding};
+
+// Each entry of the set that is not as a run with the answers read back would leave it, in the
+// order of the set.
+std::vector<Found> FileFindings(const InstallSet& set, const InstallDecision& plan,
+                                const ReadBack& read_back) {
+  std::vector<Found> found;
+  for (size_t i = 0; i < set.entries.size(); ++i) {
+    std::string path = EntryPath(set.entries[i].path);
+    // Files read back that disagree with the others: the first place each one does.
+    auto disagrees = std::find_if(
+        read_back.problems.begin(), read_back.problems.end(), [&path](const ReadBackProblem& p) {
+          return p.kind == ReadBackProblem::Kind::kDisagree && p.file == path;
+        });
+    const EntrySeen seen{set.entries[i], plan.actions[i], FailureAt(plan, i),
+                         disagrees != read_back.problems.end() ? &*disagrees : nullptr};
+    for (auto finding : kEntryFindings) {
+      if (std::optional<EntryFinding> said = finding(seen)) {
+        found.push_back({std::move(path), said->kind, std::move(said->what)});
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+// The unified diff of each file a run would replace and whose bytes were read, in the order of
+// the set; each is given to its entry of `report` too.
+std::string Diffs(const InstallSet& set, const InstallDecision& plan, RunReport& report) {
+  std::string diffs;
+  for (size_t i = 0; i < set.entries.size(); ++i) {
+    if (plan.actions[i] != EntryAction::kReplace || !plan.old_contents[i]) continue;
+    std::string file_diff = InstallFileDiff(EntryPath(set.entries[i].path), true,
+                                            *plan.old_contents[i], set.entries[i].contents);
+    diffs += "\n" + file_diff;
+    report.entries[i].diff = std::move(file_diff);
+  }
+  return diffs;
+}
+
+// Temporary files of an interrupted run, in the directories a run stages files in.
+std::vector<Found> LeftoverFindings(Platform& platform, const InstallSet& set) {
+  std::vector<Found> found;
+  for (const RelativePath& dir : set.StagingDirs()) {
+    for (const std::string& name : platform.ListLeftovers(dir)) {
+      RelativePath leftover = dir;
+      leftover.push_back(name);
+      found.push_back({EntryPath(leftover), kLeftover, "a temporary file of an interrupted run"});
+    }
+  }
+  return found;
+}
+
+// The answers still at the placeholders that stand for what the operator has yet to give.
+std::vector<Found> PlaceholderFindings(const InstallAnswers& answers) {
+  std::vector<Found> found;
+  const std::string config(kAgentConfigName);
+  if (answers.testServerUrl == TEST_SERVER_URL) {
+    found.push_back({config, kPlaceholder,
+                     "the Tovak test server's receiving URL is the placeholder " +
+                         std::string(TEST_SERVER_URL) + " (--test-server-url)"});
+  }
+  if (answers.partnerUrl == PARTNER_URL) {
+    found.push_back({config, kPlaceholder,
+                     "Rar-Arar's receiving URL is the placeholder " + std::string(PARTNER_URL) +
+                         " (--partner-url)"});
+  }
+  if (answers.partnerCertificateFile.empty()) {
+    found.push_back({config, kPlaceholder,
+                     std::string(kPartnerCertFilePlaceholder) +
+                         " stands for Rar-Arar's certificate file (--partner-certificate-file)"});
+  }
+  return found;
+}
+
+// What AuditCertificates finds; the certificates it read and its notes go to `report`.
+std::vector<Found> CertificateFindings(Platform& platform, const InstallAnswers& answers,
+                                       const CertificateCheck& certificates, RunReport& report) {
+  CertificateAudit audit =
+      AuditCertificates(platform, answers, certificates.now, certificates.warn_days);
+  std::vector<Found> found;
+  for (CertificateFinding& finding : audit.findings) {
+    found.push_back({std::move(finding.path), finding.kind, std::move(finding.what)});
+  }
+  report.notes = std::move(audit.notes);
+  report.certificates = std::move(audit.certificates);
+  return found;
+}
+
+// Each entry that group or others may write, of those that stand there as a run would take them.
+std::vector<Found> WritableFindings(Platform& platform, const InstallSet& set,
+                                    const InstallDecision& plan) {
+  std::vector<Found> found;
+  for (size_t i = 0; i < set.entries.size(); ++i) {
+    if (FailureAt(plan, i) != nullptr || plan.actions[i] == EntryAction::kCreate) continue;
+    const RelativePath& path = set.entries[i].path;
+    if (platform.InspectInstallEntry(path).others_may_write) {
+      found.push_back({EntryPath(path), kWritable, "group or others may write it"});
+    }
+  }
+  return found;
+}
+
 // What one reading of the installation found: the exit status and the error to say when the
 // check ends early, else the findings and diffs to print.
 struct Examination {
@@ -60,6 +222,20 @@ struct Examination {
   RunReport report;
 };
 
+// Says each value of zarnagent.cfg that fails its rules: zarnagent.cfg holds every answer, and
+// without them there is nothing to hold the rest against. False when none fails.
+bool ConfigValuesFail(const ReadBack& read_back, Examination& found) {
+  for (const ReadBackProblem& problem : read_back.problems) {
+    if (problem.kind == ReadBackProblem::Kind::kValue && problem.file == kAgentConfigName) {
+      found.error += FormatReadBackProblem(problem);
+      found.report.problems.push_back(ReportProblem(problem));
+    }
+  }
+  if (found.error.empty()) return false;
+  found.status = kExitDataError;
+  return true;
+}
+
 Examination Examine(Platform& platform, const std::string& here, bool diff,
                     const CertificateCheck& certificates, RunReport report) {
   Examination found;
@@ -69,17 +245,7 @@ Examination Examine(Platform& platform, const std::string& here, bool diff,
     found.error = kNoInstallationHere;
     return found;
   }
-  // zarnagent.cfg holds every answer; without them there is nothing to hold the rest against.
-  for (const ReadBackProblem& problem : read_back.problems) {
-    if (problem.kind == ReadBackProblem::Kind::kValue && problem.file == kAgentConfigName) {
-      found.error += FormatReadBackProblem(problem);
-      found.report.problems.push_back(ReportProblem(problem));
-    }
-  }
-  if (!found.error.empty()) {
-    found.status = kExitDataError;
-    return found;
-  }
+  if (ConfigValuesFail(read_back, found)) return found;
   InstallAnswers answers = read_back.answers;
   answers.installDir = here;
   report.answers = ReportAnswers(answers);
@@ -89,79 +255,14 @@ Examination Examine(Platform& platform, const std::string& here, bool diff,
   KeepHandEdits(set, &read_back.answers);
   const InstallDecision plan = platform.Decide(set);
   ReportEntries(set, plan.actions, report);
-  Findings& findings = found.findings;
-  std::string& diffs = found.diffs;
 
-  for (size_t i = 0; i < set.entries.size(); ++i) {
-    const InstallEntry& entry = set.entries[i];
-    const std::string path = EntryPath(entry.path);
-    auto failed = std::find_if(plan.failures.begin(), plan.failures.end(),
-                               [i](const InstallDecision::Failure& f) { return f.entry == i; });
-    // Files read back that disagree with the others: the first place each one does.
-    auto disagrees = std::find_if(
-        read_back.problems.begin(), read_back.problems.end(), [&path](const ReadBackProblem& p) {
-          return p.kind == ReadBackProblem::Kind::kDisagree && p.file == path;
-        });
-    if (failed != plan.failures.end()) {
-      findings.Add(path, kModified, "not what a run would write: " + failed->status.reason());
-    } else if (plan.actions[i] == EntryAction::kCreate) {
-      findings.Add(path, kMissing,
-                   entry.kind == InstallEntry::Kind::kDirectory ? "the directory is not there"
-                                                                : "the file is not there");
-    } else if (disagrees != read_back.problems.end()) {
-      findings.Add(path, kMixed,
-                   "line " + std::to_string(disagrees->line) + ": " + disagrees->key + ": " +
-                       disagrees->what);
-    } else if (plan.actions[i] == EntryAction::kReplace) {
-      findings.Add(path, kModified, "differs from what its answers give");
-    }
-    if (diff && plan.actions[i] == EntryAction::kReplace && plan.old_contents[i]) {
-      std::string file_diff = InstallFileDiff(path, true, *plan.old_contents[i], entry.contents);
-      diffs += "\n" + file_diff;
-      report.entries[i].diff = std::move(file_diff);
-    }
-  }
-  for (const RelativePath& dir : set.StagingDirs()) {
-    for (const std::string& name : platform.ListLeftovers(dir)) {
-      RelativePath leftover = dir;
-      leftover.push_back(name);
-      findings.Add(EntryPath(leftover), kLeftover, "a temporary file of an interrupted run");
-    }
-  }
-  const std::string config(kAgentConfigName);
-  if (answers.testServerUrl == TEST_SERVER_URL) {
-    findings.Add(config, kPlaceholder,
-                 "the Tovak test server's receiving URL is the placeholder " +
-                     std::string(TEST_SERVER_URL) + " (--test-server-url)");
-  }
-  if (answers.partnerUrl == PARTNER_URL) {
-    findings.Add(config, kPlaceholder,
-                 "Rar-Arar's receiving URL is the placeholder " + std::string(PARTNER_URL) +
-                     " (--partner-url)");
-  }
-  if (answers.partnerCertificateFile.empty()) {
-    findings.Add(config, kPlaceholder,
-                 std::string(kPartnerCertFilePlaceholder) +
-                     " stands for Rar-Arar's certificate file (--partner-certificate-file)");
-  }
-  CertificateAudit audit =
-      AuditCertificates(platform, answers, certificates.now, certificates.warn_days);
-  for (const CertificateFinding& finding : audit.findings) {
-    findings.Add(finding.path, finding.kind, finding.what);
-  }
-  report.notes = std::move(audit.notes);
-  report.certificates = std::move(audit.certificates);
-  for (size_t i = 0; i < set.entries.size(); ++i) {
-    const InstallEntry& entry = set.entries[i];
-    // Only what stands there as the run would take it.
-    const bool failed =
-        std::any_of(plan.failures.begin(), plan.failures.end(),
-                    [i](const InstallDecision::Failure& f) { return f.entry == i; });
-    if (failed || plan.actions[i] == EntryAction::kCreate) continue;
-    if (platform.InspectInstallEntry(entry.path).others_may_write) {
-      findings.Add(EntryPath(entry.path), kWritable, "group or others may write it");
-    }
-  }
+  Findings& findings = found.findings;
+  findings.Add(FileFindings(set, plan, read_back));
+  if (diff) found.diffs = Diffs(set, plan, report);
+  findings.Add(LeftoverFindings(platform, set));
+  findings.Add(PlaceholderFindings(answers));
+  findings.Add(CertificateFindings(platform, answers, certificates, report));
+  findings.Add(WritableFindings(platform, set, plan));
 
   report.findings = findings.all();
   found.report = std::move(report);

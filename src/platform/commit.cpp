@@ -163,6 +163,14 @@ class Committer {
   void RemoveTemp(const RelativePath& dir, const std::string& name);
   void MakeDirectory(const InstallSet& set, size_t i);
   void StageFile(const InstallEntry& entry, size_t i);
+  FsError UnderNewTempName(std::string* name,
+                           const std::function<FsError(const std::string&)>& make);
+  FsError WriteStaged(const InstallEntry& entry, const FileState& old, const Staged& file);
+  FsError KeepSecondName(Staged& file, const FileState& old,
+                         const std::optional<std::string>& bytes);
+  FsError CheckKept(const Staged& file, const FileState& old,
+                    const std::optional<std::string>& bytes);
+  void DiscardStaged(Staged& file);
   bool FlushStaged();
   FsError RenameOver(Staged& file, const std::string& from);
   bool ReplaceAll();
@@ -492,10 +500,8 @@ void Committer::MakeDirectory(const InstallSet& set, size_t i) {
 void Committer::StageFile(const InstallEntry& entry, size_t i) {
   const EntryAction action = decision_->actions[i];
   if (action == EntryAction::kUnchanged) return;
-  const RelativePath dir_path = Parent(entry.path);
-  const Dir& dir = dirs_[dir_path];
+  const Dir& dir = dirs_[Parent(entry.path)];
   if (dir.handle == kNoHandle) return Fail(Failed("cannot write", entry.path, dir.reason));
-  const std::string& name = entry.path.back();
   auto fail = [&](const auto& reason) { Fail(Failed("cannot write", entry.path, reason)); };
   FileState& old = files_[i];
 
@@ -509,72 +515,98 @@ void Committer::StageFile(const InstallEntry& entry, size_t i) {
   if (file.exists) {
     // A file the user may not write stays as it is, as a plain open for writing would refuse
     // it; so does one the user may write but not replace (another's, in a sticky directory).
-    if (FsError error = fs_.CheckMayReplace(dir.handle, name); !error.ok()) return fail(error);
+    if (FsError error = fs_.CheckMayReplace(dir.handle, entry.path.back()); !error.ok()) {
+      return fail(error);
+    }
   }
-  FsError created;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    file.temp_name = NewTempName();
-    created = fs_.MakeFile(dir.handle, file.temp_name, !file.exists, &file.file);
-    if (created.kind() != FsError::Kind::kExists) break;
-  }
-  FsError error = created;
-  if (error.ok()) {
-    // A replaced file keeps its owner, mode and attributes; a new one belongs to whoever owns
-    // the installation.
-    error = file.exists ? fs_.CopyMetadata(old.old_file, file.file)
-                        : fs_.SetOwner(install_dir_, file.file);
-  }
-  if (error.ok()) error = fs_.Write(file.file, entry.contents);
+  const FsError created = UnderNewTempName(&file.temp_name, [&](const std::string& temp) {
+    return fs_.MakeFile(file.dir, temp, !file.exists, &file.file);
+  });
+  const FsError written = created.ok() ? WriteStaged(entry, old, file) : created;
   // Not held open while it is linked and renamed over: Windows refuses both on an open file.
   if (old.old_file != kNoHandle) fs_.Close(old.old_file);
   old.old_file = kNoHandle;
-  if (!error.ok()) {
-    fail(error);
-    if (created.ok()) {
-      fs_.Close(file.file);
-      file.file = kNoHandle;
-      RemoveTemp(dir_path, file.temp_name);
-    }
+  if (!written.ok()) {
+    fail(written);
+    if (created.ok()) DiscardStaged(file);
     return;
   }
   if (file.exists) {
-    // A second name of the old file (a copy where the system has no second names: Windows),
-    // its bytes exactly as they were, to put it back by should a later rename fail. It must
-    // hold the file decided on.
-    FsError linked;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      file.keep_name = NewTempName();
-      linked = fs_.Link(dir.handle, name, file.keep_name);
-      if (linked.kind() != FsError::Kind::kExists) break;
-    }
-    if (linked.ok()) {
-      // A copy must hold the bytes decided on; one too large to have been read whole must at
-      // least be as large.
-      const std::optional<std::string>& bytes = decision_->old_contents[i];
-      std::string error;
-      EntryStat kept;
-      bool same = false;
-      if (bytes) {
-        same = FilesMatch(dir.handle, file.keep_name, old.old, *bytes, &error);
-      } else if (FsError failed = fs_.Stat(dir.handle, file.keep_name, false, &kept); failed.ok()) {
-        same = kept.type == EntryStat::Type::kFile &&
-               (kept.SameFile(old.old) || kept.size == old.old.size);
-      } else {
-        error = failed.reason();
-      }
-      if (!same) linked = error.empty() ? Changed() : FsError(FsError::Kind::kOther, error);
-      if (!linked.ok()) RemoveTemp(dir_path, file.keep_name);
-    }
-    if (!linked.ok()) {
-      file.keep_name.clear();
-      fail(linked);
-      fs_.Close(file.file);
-      file.file = kNoHandle;
-      RemoveTemp(dir_path, file.temp_name);
+    if (FsError kept = KeepSecondName(file, old, decision_->old_contents[i]); !kept.ok()) {
+      fail(kept);
+      DiscardStaged(file);
       return;
     }
   }
   staged_.push_back(std::move(file));
+}
+
+// Calls `make` with fresh temporary names until one is not taken, a hundred times at most, and
+// leaves in `name` the last one tried.
+FsError Committer::UnderNewTempName(std::string* name,
+                                    const std::function<FsError(const std::string&)>& make) {
+  FsError made;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *name = NewTempName();
+    made = make(*name);
+    if (made.kind() != FsError::Kind::kExists) break;
+  }
+  return made;
+}
+
+// Gives the new file just made its metadata and writes its bytes.
+FsError Committer::WriteStaged(const InstallEntry& entry, const FileState& old,
+                               const Staged& file) {
+  // A replaced file keeps its owner, mode and attributes; a new one belongs to whoever owns the
+  // installation.
+  FsError error = file.exists ? fs_.CopyMetadata(old.old_file, file.file)
+                              : fs_.SetOwner(install_dir_, file.file);
+  if (error.ok()) error = fs_.Write(file.file, entry.contents);
+  return error;
+}
+
+// Adds a second name of the old file (a copy where the system has no second names: Windows),
+// its bytes exactly as they were, to put it back by should a later rename fail. It must hold the
+// file decided on (`bytes`, as read then); when it cannot be added or does not, none is left.
+FsError Committer::KeepSecondName(Staged& file, const FileState& old,
+                                  const std::optional<std::string>& bytes) {
+  FsError linked = UnderNewTempName(&file.keep_name, [&](const std::string& keep) {
+    return fs_.Link(file.dir, file.path.back(), keep);
+  });
+  if (linked.ok()) {
+    linked = CheckKept(file, old, bytes);
+    if (!linked.ok()) RemoveTemp(Parent(file.path), file.keep_name);
+  }
+  if (!linked.ok()) file.keep_name.clear();
+  return linked;
+}
+
+// Whether the second name holds the old file decided on: the bytes read then or, for one too
+// large to have been read whole, at least a file as large.
+FsError Committer::CheckKept(const Staged& file, const FileState& old,
+                             const std::optional<std::string>& bytes) {
+  std::string error;
+  bool same = false;
+  if (bytes) {
+    same = FilesMatch(file.dir, file.keep_name, old.old, *bytes, &error);
+  } else {
+    EntryStat kept;
+    if (FsError failed = fs_.Stat(file.dir, file.keep_name, false, &kept); failed.ok()) {
+      same = kept.type == EntryStat::Type::kFile &&
+             (kept.SameFile(old.old) || kept.size == old.old.size);
+    } else {
+      error = failed.reason();
+    }
+  }
+  if (same) return FsError();
+  return error.empty() ? Changed() : FsError(FsError::Kind::kOther, error);
+}
+
+// Closes and removes the new file of one that is not staged after all.
+void Committer::DiscardStaged(Staged& file) {
+  fs_.Close(file.file);
+  file.file = kNoHandle;
+  RemoveTemp(Parent(file.path), file.temp_name);
 }
 
 bool Committer::FlushStaged() {
