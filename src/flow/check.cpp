@@ -165,21 +165,15 @@ std::vector<Found> LeftoverFindings(Platform& platform, const InstallSet& set) {
 // The answers still at the placeholders that stand for what the operator has yet to give.
 std::vector<Found> PlaceholderFindings(const InstallAnswers& answers) {
   std::vector<Found> found;
-  const std::string config(kAgentConfigName);
-  if (answers.testServerUrl == TEST_SERVER_URL) {
-    found.push_back({config, kPlaceholder,
-                     "the Tovak test server's receiving URL is the placeholder " +
-                         std::string(TEST_SERVER_URL) + " (--test-server-url)"});
-  }
-  if (answers.partnerUrl == PARTNER_URL) {
-    found.push_back({config, kPlaceholder,
-                     "Rar-Arar's receiving URL is the placeholder " + std::string(PARTNER_URL) +
-                         " (--partner-url)"});
-  }
-  if (answers.partnerCertificateFile.empty()) {
-    found.push_back({config, kPlaceholder,
-                     std::string(kPartnerCertFilePlaceholder) +
-                         " stands for Rar-Arar's certificate file (--partner-certificate-file)"});
+  for (const AnswerField& field : AnswerFields()) {
+    if (!field.optional || answers.*field.member != field.placeholder) continue;
+    // Named as the files hold it, with the option that sets it.
+    const std::string placeholder(ValueInFiles(field, answers));
+    const std::string option = " (--" + std::string(field.key) + ")";
+    found.push_back({std::string(kAgentConfigName), kPlaceholder,
+                     field.placeholder_in_files.empty()
+                         ? std::string(field.what) + " is the placeholder " + placeholder + option
+                         : placeholder + " stands for " + std::string(field.what) + option});
   }
   return found;
 }

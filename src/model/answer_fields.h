@@ -23,25 +23,28 @@ using Refusal = std::optional<std::string>;
 struct AnswerField {
   /// Its key in an answer file and in --set; the name of its option too, for those that have
   /// one ("--test-server-url").
-  std::string_view key;
+  std::string_view key = {};
   /// Its name in the file templates ("as2Name").
-  std::string_view template_name;
-  std::string InstallAnswers::*member;
+  std::string_view template_name = {};
+  std::string InstallAnswers::*member = nullptr;
   /// Whether it may be left out, or given empty: the placeholder stands in its place.
   bool optional = false;
   /// What InstallAnswers holds while an optional answer is not given.
-  std::string_view placeholder;
+  std::string_view placeholder = {};
   /// What the files hold in its place while it is not given, where that is not `placeholder`.
-  std::string_view placeholder_in_files;
+  std::string_view placeholder_in_files = {};
+  /// What an optional answer is, in the operator's words, for what is said of its placeholder.
+  std::string_view what = {};
   /// Whether the value given is cut, so that what is kept differs from it (the state code).
   bool cut = false;
   /// Takes a value as an answer file gives it (its blanks trimmed): why it is refused, or its
   /// stored form in `stored`. `taken` holds the answers of the fields before this one.
-  Refusal (*take)(std::string_view value, const InstallAnswers& taken, std::string* stored);
+  Refusal (*take)(std::string_view value, const InstallAnswers& taken,
+                  std::string* stored) = nullptr;
   /// Why a value read from the files could not have been written there for this answer.
-  Refusal (*refuse_stored)(std::string_view stored);
+  Refusal (*refuse_stored)(std::string_view stored) = nullptr;
   /// A stored value as an answer file gives it: what `take` takes back to the same value.
-  std::string (*give)(std::string_view stored);
+  std::string (*give)(std::string_view stored) = nullptr;
 };
 
 /// Every answer, in the order of the questions; the optional ones last.
