@@ -92,12 +92,7 @@ int LookAtInstallation(Console& console, Platform& platform, const CommandLine& 
 // the --set options. The exit status when one is refused.
 std::optional<int> ReadSetOptions(Console& console, const CommandLine& command_line,
                                   RunReport* report, AnswerFile* set) {
-  std::string text;
-  for (const std::string& one : command_line.sets) {
-    const size_t equals = one.find('=');
-    text += one.substr(0, equals) + " = " + one.substr(equals + 1) + "\n";
-  }
-  *set = ReadAnswerFile(text, /*whole=*/false);
+  *set = ReadSetAnswers(command_line.sets);
   std::string problems;
   for (const AnswerFileProblem& problem : set->problems) {
     problems += FormatProblem("--set", problem);

@@ -86,6 +86,15 @@ TEST(SetOption, RefusesWhatItCannotTakeAndWritesNothing) {
             run.err);
   EXPECT_EQ(before, Files(base.path()));
 
+  // Each --set is one answer: a line break or a "#" in it never makes another line of an
+  // answer file, an answer set by the way or a comment that sets nothing.
+  run = RunIn(base.path(), {"--set", "city=Austin\nas2-name=EVIL", "--set", "#city=Austin"});
+  EXPECT_EQ(65, run.status);
+  EXPECT_EQ(AsPrinted("--set:1: city: Control characters such as TAB or ESC are not allowed\n"
+                      "--set:2: #city: Unknown key\n"),
+            run.err);
+  EXPECT_EQ(before, Files(base.path()));
+
   run = RunIn(base.path(), {"--set", "partner-certificate=acme01-TOVAK"});
   EXPECT_EQ(65, run.status);
   EXPECT_NE(std::string::npos, run.err.find("--set: partner-certificate: Each relationship"))

@@ -120,11 +120,28 @@ std::optional<std::string> Utf8Text(std::string_view bytes, AnswerFile& file) {
   return text;
 }
 
+// A value given for `key` at `line` into the slot of its answer (in the order of AnswerFields);
+// an unknown key, or one given again, into `file`'s problems.
+void Place(size_t line, std::string_view key, std::string_view value, std::vector<Given>& given,
+           AnswerFile& file) {
+  const AnswerField* known = FindAnswerField(key);
+  if (known == nullptr) {
+    file.problems.push_back({line, Shown(key), std::string(kUnknownKey)});
+    return;
+  }
+  Given& slot = given[static_cast<size_t>(known - AnswerFields().data())];
+  if (slot.line != 0) {
+    file.problems.push_back(
+        {line, std::string(key), "Given again; first given on line " + std::to_string(slot.line)});
+    return;
+  }
+  slot = {line, value};
+}
+
 // Each "key = value" line of `text` into the slot of its answer (in the order of AnswerFields);
 // lines that are no such line, unknown keys and keys given again into `file`'s problems. Returns
 // the number of lines.
 size_t SortLines(std::string_view text, std::vector<Given>& given, AnswerFile& file) {
-  const std::span<const AnswerField> fields = AnswerFields();
   size_t line_number = 0;
   while (!text.empty()) {
     size_t end = text.find('\n');
@@ -141,35 +158,21 @@ size_t SortLines(std::string_view text, std::vector<Given>& given, AnswerFile& f
       file.problems.push_back({line_number, "", std::string(kNotKeyValue)});
       continue;
     }
-    std::string_view key = Trim(line.substr(0, equals));
-    const AnswerField* known = FindAnswerField(key);
-    if (known == nullptr) {
-      file.problems.push_back({line_number, Shown(key), std::string(kUnknownKey)});
-      continue;
-    }
-    Given& slot = given[static_cast<size_t>(known - fields.data())];
-    if (slot.line != 0) {
-      file.problems.push_back({line_number, std::string(key),
-                               "Given again; first given on line " + std::to_string(slot.line)});
-      continue;
-    }
-    slot = {line_number, Trim(line.substr(equals + 1))};
+    Place(line_number, Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)), given, file);
   }
   return line_number;
 }
 
 }  // namespace
 
-AnswerFile ReadAnswerFile(std::string_view bytes, bool whole) {
-  AnswerFile file;
-  const std::optional<std::string> text = Utf8Text(bytes, file);
-  if (!text) return file;
-  const std::span<const AnswerField> fields = AnswerFields();
-  std::vector<Given> given(fields.size());
-  const size_t last_line = std::max<size_t>(SortLines(*text, given, file), 1);
+namespace {
 
-  // Each value held to its rule, in the order of the questions: the partner's certificate name
-  // is held against the test server's, taken before it.
+// Holds each value placed in `given` to its rule, in the order of the questions (the partner's
+// certificate name is held against the test server's, taken before it), and names each required
+// answer missing when the answers must be whole.
+AnswerFile TakeGiven(const std::vector<Given>& given, size_t last_line, bool whole,
+                     AnswerFile file) {
+  const std::span<const AnswerField> fields = AnswerFields();
   std::vector<AnswerFileProblem> missing;
   for (size_t i = 0; i < given.size(); ++i) {
     const AnswerField& field = fields[i];
@@ -195,6 +198,34 @@ AnswerFile ReadAnswerFile(std::string_view bytes, bool whole) {
   file.problems.insert(file.problems.end(), missing.begin(), missing.end());
   if (!file.problems.empty()) file.taken.clear();
   return file;
+}
+
+}  // namespace
+
+AnswerFile ReadAnswerFile(std::string_view bytes, bool whole) {
+  AnswerFile file;
+  const std::optional<std::string> text = Utf8Text(bytes, file);
+  if (!text) return file;
+  std::vector<Given> given(AnswerFields().size());
+  const size_t last_line = std::max<size_t>(SortLines(*text, given, file), 1);
+  return TakeGiven(given, last_line, whole, std::move(file));
+}
+
+AnswerFile ReadSetAnswers(std::span<const std::string> sets) {
+  AnswerFile file;
+  std::vector<Given> given(AnswerFields().size());
+  for (size_t i = 0; i < sets.size(); ++i) {
+    // One answer each, whatever it holds: a line break or a "#" is part of the key or value,
+    // held to its rule there, never another line of an answer file.
+    const std::string_view set = sets[i];
+    const size_t equals = set.find('=');
+    if (equals == std::string_view::npos) {
+      file.problems.push_back({i + 1, "", std::string(kNotKeyValue)});
+      continue;
+    }
+    Place(i + 1, Trim(set.substr(0, equals)), Trim(set.substr(equals + 1)), given, file);
+  }
+  return TakeGiven(given, std::max<size_t>(sets.size(), 1), /*whole=*/false, std::move(file));
 }
 
 std::string FormatProblem(std::string_view file_name, const AnswerFileProblem& problem) {

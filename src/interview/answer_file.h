@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,11 @@ inline constexpr std::string_view kPlaceholderTaken = "(the placeholder)";
 /// Unknown, repeated and missing keys and refused values are all reported, not just the first;
 /// with `whole` false, a key left out is no problem (the answers that change one installation).
 AnswerFile ReadAnswerFile(std::string_view bytes, bool whole = true);
+
+/// Reads the --set options, each "KEY=VALUE" one answer as an answer-file line gives it (blanks
+/// around key and value dropped), its problems at its place among them; the keys not set are no
+/// problem. Nothing in a value is read as the start of another line or of a comment.
+AnswerFile ReadSetAnswers(std::span<const std::string> sets);
 
 /// "FILE:LINE: key: what\n" ("FILE:LINE: what\n" without a key), the form compilers use, so
 /// editors can jump to it; FILE as ShownOnTerminal shows it.
