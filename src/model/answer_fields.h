@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "model/install_answers.h"
+#include "model/trading_identities.h"
 
 // The answers an operator gives, described once: what an answer file, --set, the value options,
 // the read-back, --show-answers, --save-answers and the JSON report know of each answer comes
 // from the one table that AnswerFields() returns.
-
-/// What the files hold in the place of Rar-Arar's certificate file while it is not named.
-inline constexpr std::string_view kPartnerCertFilePlaceholder = "PutRarararCertNameHere";
 
 /// Why a value is refused, in the words of its answer rule; nothing when it is taken.
 using Refusal = std::optional<std::string>;

@@ -418,6 +418,9 @@ inline const RuleCases kPartnerCertFileCases = {
          "ar.cer",
          rule_text::kUnseen},
         {"rar\xE9.cer", rule_text::kNotUtf8},
+        {"PutRarararCertNameHere",
+         "PutRarararCertNameHere stands for a file not named yet; name Rar-Arar's certificate "
+         "file"},
     }};
 
 // RefuseStateCode: the (at most) two characters kept.

@@ -73,6 +73,8 @@ constexpr std::string_view kSameCertName =
     "here, in any letter case";
 
 constexpr std::string_view kNoCertFile = "No certificate file name has been entered";
+constexpr std::string_view kCertFilePlaceholder =
+    "PutRarararCertNameHere stands for a file not named yet; name Rar-Arar's certificate file";
 constexpr std::string_view kCertFileStart = "A certificate file name may not begin with \"-\"";
 constexpr std::string_view kCertFileReserved =
     "None of the characters <>:\"|?* is allowed in a certificate file name";
@@ -371,6 +373,8 @@ std::optional<std::string> RefusePartnerCertFile(std::string_view name) {
   if (name.empty()) return Refuse(kNoCertFile);
   if (Has(name, " ")) return Refuse(kSpaces);
   if (Refusal refusal = RefuseAnyAnswer(name)) return refusal;
+  // Read back, it would be taken for no file named at all.
+  if (name == kPartnerCertFilePlaceholder) return Refuse(kCertFilePlaceholder);
   return RefuseFileName(name, kCertFileStart, kCertFileReserved, kCertFileEnd);
 }
 

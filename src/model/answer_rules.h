@@ -75,7 +75,8 @@ std::optional<std::string> RefusePartnerCertName(std::string_view test_cert_name
 /// The file name of Rar-Arar's own certificate in pki, extension included (rararar-2026.cer):
 /// as RefuseCertName has it, but that any extension is part of the name. Not empty, no spaces,
 /// no "/" or "\", not beginning with "-", none of <>:"|?*, not a device name with or without
-/// an extension, not ending in ".".
+/// an extension, not ending in ".", and not kPartnerCertFilePlaceholder, which the files hold
+/// while no file is named.
 std::optional<std::string> RefusePartnerCertFile(std::string_view name);
 
 /// The (at most) two characters of the state code that are kept: not empty, printable ASCII
