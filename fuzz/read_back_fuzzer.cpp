@@ -55,17 +55,10 @@ InstallAnswers StandardAnswers() {
   return answers;
 }
 
-// Every answer the read-back gave must be one an answer file takes: its text, without the lines
-// of answers that were not read (left empty), holds no refused value.
+// Every answer the read-back gave must be one an answer file takes: its text (which leaves out
+// the answers that were not read) holds no refused value.
 void CheckAccepted(const ReadBack& read_back) {
-  const std::string text = AnswerFileText(read_back.answers);
-  std::string given;
-  for (size_t start = 0; start < text.size();) {
-    const size_t end = text.find('\n', start);
-    const std::string line = text.substr(start, end - start + 1);
-    start = end + 1;
-    if (!line.ends_with(" = \n")) given += line;
-  }
+  const std::string given = AnswerFileText(read_back.answers);
   for (const AnswerFileProblem& problem : ReadAnswerFile(given).problems) {
     if (problem.what.starts_with("Missing")) continue;
     Fail("read back a refused value: " + FormatProblem("answers", problem) + given);

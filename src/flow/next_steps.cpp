@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/answer_fields.h"
 #include "model/trading_identities.h"
 #include "platform/platform.h"
 
@@ -19,6 +20,21 @@ std::string InstallPath(const InstallAnswers& answers, const std::string& name) 
   const std::string& dir = answers.installDir;
   if (dir.empty()) return name;
   return dir.back() == Platform::kSeparator ? dir + name : dir + Platform::kSeparator + name;
+}
+
+// The answers never asked, which the operator may still have to give.
+constexpr std::string_view kTestServerUrl = "test-server-url";
+constexpr std::string_view kPartnerUrl = "partner-url";
+constexpr std::string_view kCertFile = "partner-certificate-file";
+
+bool IsPlaceholder(std::string_view key, const InstallAnswers& answers) {
+  const AnswerField& field = *FindAnswerField(key);
+  return answers.*field.member == field.placeholder;
+}
+
+// The option that sets the answer of `key` on a rerun.
+std::string SetOption(std::string_view key, std::string_view value) {
+  return "--set " + std::string(FindAnswerField(key)->key) + "=" + std::string(value);
 }
 
 }  // namespace
@@ -38,15 +54,17 @@ std::vector<NextStep> NextStepList(const InstallAnswers& answers, const RerunFac
                                            "again: this run changed it."}}
                                : NextStep{{"Send " + path("SendToTovakServer.cfg") +
                                            " to the Tovak test server's operators."}},
-      answers.partnerCertificateFile.empty()
+      IsPlaceholder(kCertFile, answers)
           ? NextStep{{"Get Rar-Arar's certificate from Rar-Arar and place it in " + pki + ";",
-                      "in " + path("zarnagent.cfg") + ", replace PutRarararCertNameHere with its",
-                      "file name, or set it by a new run: --set partner-certificate-file=NAME."}}
+                      "in " + path("zarnagent.cfg") + ", replace " +
+                          std::string(kPartnerCertFilePlaceholder) + " with its",
+                      "file name, or set it by a new run: " + SetOption(kCertFile, "NAME") +
+                          "."}}
           : NextStep{{"Get Rar-Arar's certificate from Rar-Arar and place it in " + pki,
                       "as " + answers.partnerCertificateFile + "."}},
   };
-  const bool test_server_placeholder = answers.testServerUrl == TEST_SERVER_URL;
-  const bool partner_placeholder = answers.partnerUrl == PARTNER_URL;
+  const bool test_server_placeholder = IsPlaceholder(kTestServerUrl, answers);
+  const bool partner_placeholder = IsPlaceholder(kPartnerUrl, answers);
   // Only the placeholders are listed: a URL given on the command line is the real one.
   if (test_server_placeholder || partner_placeholder) {
     constexpr size_t url_width = std::max(TEST_SERVER_URL.size(), PARTNER_URL.size()) + 2;
@@ -57,10 +75,11 @@ std::vector<NextStep> NextStepList(const InstallAnswers& answers, const RerunFac
     NextStep step = {{"Replace each placeholder receiving URL below with the real one, in the",
                       ".cfg files or by a new run with --set and the key named:"}};
     if (test_server_placeholder) {
-      step.rows.push_back(row("Tovak test server  ", TEST_SERVER_URL, "--set test-server-url=URL"));
+      step.rows.push_back(
+          row("Tovak test server  ", TEST_SERVER_URL, SetOption(kTestServerUrl, "URL")));
     }
     if (partner_placeholder) {
-      step.rows.push_back(row("Rar-Arar           ", PARTNER_URL, "--set partner-url=URL"));
+      step.rows.push_back(row("Rar-Arar           ", PARTNER_URL, SetOption(kPartnerUrl, "URL")));
     }
     steps.push_back(std::move(step));
   }

@@ -25,8 +25,8 @@ class MemoryFileSystem : public FileSystem {
   int open_error = 0;
   /// CheckMayWriteIn fails with EACCES: the user may only read.
   bool may_only_read = false;
-  /// What TestLock answers (held or free), one a call, before it answers false: another process's commit
-  /// holding the lock, or running alongside a reading. Each true answer makes a change too.
+  /// What TestLock answers (true: held), one a call, before it answers free: another process's
+  /// commit holding the lock, or running alongside a reading. Each held answer makes a change.
   std::deque<bool> lock_held;
   /// How often the lock was taken.
   int locks = 0;

@@ -138,7 +138,7 @@ def answer_file(answers):
     """The answer file for `answers` (a dict under the answer-file keys), one "key = value" line
     each, in the documented key order (keys zarn-setup does not know last, as given, for it to
     refuse). A required key whose value is None is left out, for zarn-setup to name as missing; an
-    optional one (the last three keys) left out or None is sent empty, which takes it back to its
+    optional one (OPTIONAL_KEYS) left out or None is sent empty, which takes it back to its
     placeholder: the answers alone decide every value, whatever the host had. Raises AnswerError,
     naming every problem, for keys and values that would not arrive as given: nothing is run
     then."""

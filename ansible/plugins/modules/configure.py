@@ -60,8 +60,9 @@ options:
     type: raw
   answers:
     description:
-      - The answers, under the keys of zarn-setup's answer file; all but the last three are
-        required. zarn-setup checks each as its question does.
+      - The answers, under the keys of zarn-setup's answer file; all but test-server-url,
+        partner-url and partner-certificate-file are required. zarn-setup checks each as its
+        question does.
       - Every value must be text on one line, without blanks around it. Quote values that YAML
         would read otherwise (the state code C(NO) is false to YAML unless quoted). A key or value
         that an answer file cannot carry fails the task before zarn-setup runs, naming its key.
