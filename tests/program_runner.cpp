@@ -130,12 +130,18 @@ RunResult RunProgram(const fs::path& cwd, const RunOptions& options) {
   if (options.user && chown(in_path.c_str(), *options.user, static_cast<gid_t>(-1)) != 0) {
     throw std::runtime_error("chown failed");
   }
-  // Output goes through pipes, which a file-size limit does not touch.
+  // Output goes through pipes, which a file-size limit does not touch. Closed on exec: a program
+  // started meanwhile by another thread of the test must not hold this one's pipes open, or the
+  // reading here would wait for that program's end too.
   int out_pipe[2], err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
 
   int trickle[2] = {-1, -1};
-  if (options.trickled_input && pipe(trickle) != 0) throw std::runtime_error("pipe failed");
+  if (options.trickled_input && pipe2(trickle, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
 
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
