@@ -4,6 +4,8 @@
 #include <span>
 #include <utility>
 
+#include "model/refused_code_points.h"
+
 namespace {
 
 constexpr char kRsaOid[] = "1.2.840.113549.1.1.1";
@@ -179,7 +181,8 @@ int KeyBits(const CertificateFacts& facts) {
   return 0;
 }
 
-// The length of the UTF-8 sequence at `at` that shows as itself, or 0.
+// The length of the UTF-8 sequence at `at` that shows as itself, or 0: as no answer may hold
+// one, no character that acts on a terminal or shows as nothing, or as something else.
 size_t ShownSequence(std::string_view text, size_t at) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
@@ -197,7 +200,7 @@ size_t ShownSequence(std::string_view text, size_t at) {
   const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
   const bool c1 = code < 0xa0;
   if (overlong || c1 || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff) return 0;
-  return length;
+  return IsRefusedCodePoint(code) ? 0 : length;
 }
 
 }  // namespace

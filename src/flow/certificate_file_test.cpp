@@ -68,6 +68,10 @@ TEST(ShowName, EscapesWhatWouldNotShowAsItself) {
       {"\xc2\x9b", "L=\\xC2\\x9B"},                                // The C1 control CSI.
       {"\xff", "L=\\xFF"},          {"\xe2\x82", "L=\\xE2\\x82"},  // Cut short.
       {"\xc0\xaf", "L=\\xC0\\xAF"},                                // Overlong.
+      // What would turn the line around, or show as nothing: as no answer may hold them.
+      {"a\xe2\x80\xae", "L=a\\xE2\\x80\\xAE"},    // U+202E, right-to-left override.
+      {"a\xe2\x80\x8b" "b", "L=a\\xE2\\x80\\x8B" "b"},  // U+200B, zero-width space.
+      {"\xe2\x80\xa8", "L=\\xE2\\x80\\xA8"},      // U+2028, line separator.
   };
   for (const auto& row : kRows) {
     EXPECT_EQ(row.shown, ShowName({{"2.5.4.7", row.value}})) << row.value;
