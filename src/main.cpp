@@ -14,6 +14,7 @@
 #include "flow/load_answer_file.h"
 #include "flow/reporting_console.h"
 #include "interview/answer_file.h"
+#include "model/answer_rules.h"
 #include "platform/enter_directory.h"
 #include "platform/system_platform.h"
 
@@ -67,13 +68,13 @@ int LookAtInstallation(Console& console, Platform& platform, const CommandLine& 
   if (command_line.directory) {
     EnteredDirectory entered = EnterDirectory(*command_line.directory, MissingDirectories::kLeave);
     if (!entered.status.ok()) {
-      console.PrintError("zarn-setup: " + entered.status.ToString() + "\n");
+      SayFailed(console, entered.status);
       return kExitIncomplete;
     }
     if (!entered.exists) {
       if (report != nullptr) report->directory = PathFromHere(platform, *command_line.directory);
-      console.PrintError("zarn-setup: no installation in '" + *command_line.directory +
-                         "': it does not exist\n");
+      console.PrintError("zarn-setup: no installation in '" +
+                         ShownOnTerminal(*command_line.directory) + "': it does not exist\n");
       return kExitNoInstallation;
     }
   }
@@ -132,7 +133,7 @@ std::optional<int> EnterGivenDirectory(Console& console, Platform& platform,
       EnterDirectory(*command_line.directory, command_line.dryRun ? MissingDirectories::kLeave
                                                                   : MissingDirectories::kMake);
   if (!entered.status.ok()) {
-    console.PrintError("zarn-setup: " + entered.status.ToString() + "\n");
+    SayFailed(console, entered.status);
     return kExitIncomplete;
   }
   if (!entered.exists) settings.missingDir = PathFromHere(platform, *command_line.directory);

@@ -285,7 +285,7 @@ int Commit(Console& console, Platform& platform, const InstallAnswers& given,
     // What was done all the same, before what failed.
     if (report.changed) console.Print("\n" + Summary(set, result.actions, kDone, kNothingChanged));
     for (const Status& failure : result.failures) {
-      console.PrintError("zarn-setup: " + failure.ToString() + "\n");
+      SayFailed(console, failure);
     }
     for (const KeptFile& kept : result.kept) {
       console.PrintError("zarn-setup: the " + kept.file + " you had is kept as " + kept.kept_as +
@@ -352,7 +352,7 @@ int DryRun(Console& console, Platform& platform, const InstallAnswers& given,
   }
   const InstallSet& set = rendering.set;
   for (const InstallDecision::Failure& failure : decision.failures) {
-    console.PrintError("zarn-setup: " + failure.status.ToString() + "\n");
+    SayFailed(console, failure.status);
   }
   if (!decision.failures.empty()) {
     // As the run: a decision that fails is not carried out, so nothing would change.
@@ -429,13 +429,13 @@ bool OpenForTheRun(Console& console, Platform& platform, const RunSettings& sett
     if (Status opened =
             settings.dryRun ? platform.OpenInstallDirToRead() : platform.OpenInstallDir();
         !opened.ok()) {
-      console.PrintError("zarn-setup: " + opened.ToString() + "\n");
+      SayFailed(console, opened);
       return false;
     }
   }
   if (!settings.saveAnswers) return true;
   if (Status opened = platform.OpenSaveFile(*settings.saveAnswers); !opened.ok()) {
-    console.PrintError("zarn-setup: " + ShownOnTerminal(opened.ToString()) + "\n");
+    SayFailed(console, opened);
     return false;
   }
   // Saved as a file of the set, the answers would be replaced by the run, or in a dry run take
@@ -538,9 +538,13 @@ bool ReadSteadily(Console& console, Platform& platform, const std::function<void
   return true;
 }
 
+void SayFailed(Console& console, const Status& failure) {
+  console.PrintError("zarn-setup: " + ShownOnTerminal(failure.ToString()) + "\n");
+}
+
 std::optional<int> OpenInstallation(Console& console, Platform& platform) {
   if (Status opened = platform.OpenInstallDirToRead(); !opened.ok()) {
-    console.PrintError("zarn-setup: " + opened.ToString() + "\n");
+    SayFailed(console, opened);
     return kExitIncomplete;
   }
   return std::nullopt;

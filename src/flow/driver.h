@@ -51,6 +51,11 @@ struct RunReport;
 bool ReadSteadily(Console& console, Platform& platform, const std::function<void()>& read,
                   RunReport* report = nullptr);
 
+/// Says why something failed on standard error, after "zarn-setup: ". Its text may name a
+/// directory whose name another account chose: what of it would act on the terminal is shown
+/// as "?".
+void SayFailed(Console& console, const Status& failure);
+
 /// For --show-answers and --check: opens the installation directory to read. When it cannot be
 /// opened, says so and returns kExitIncomplete.
 std::optional<int> OpenInstallation(Console& console, Platform& platform);

@@ -91,6 +91,14 @@ TEST(RunSetup, ADirectoryThatCannotBeWrittenIsSaidBeforeAnyQuestion) {
   EXPECT_EQ("zarn-setup: cannot write in '/agent': Permission denied\n", console.errors());
   EXPECT_EQ(kAnswers, console.unread());
   EXPECT_EQ(0, platform.disk().locks);
+  // The directory's name is another account's to choose: what of it would act on the terminal
+  // is "?" in the failure too.
+  StringConsole hostile(kAnswers);
+  MemoryPlatform named;
+  named.disk().may_only_read = true;
+  named.disk().current_dir = "/agent\x1b]0;x\x07";
+  EXPECT_EQ(kExitIncomplete, RunSetup(hostile, named));
+  EXPECT_EQ("zarn-setup: cannot write in '/agent?]0;x?': Permission denied\n", hostile.errors());
 }
 
 TEST(RunSetup, ReportsEveryFailureAndReplacesNothing) {

@@ -40,7 +40,7 @@ std::optional<int> LoadAnswerFile(Console& console, Platform& platform, const st
   } else {
     FileReading read = platform.ReadGivenFile(path, kMaxAnswerFileSize);
     if (read.outcome != FileReading::Outcome::kRead) {
-      console.PrintError("zarn-setup: " + ShownOnTerminal(read.failure.ToString()) + "\n");
+      SayFailed(console, read.failure);
       return kExitInputEnded;
     }
     text = std::move(read.contents);
