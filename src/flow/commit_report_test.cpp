@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -130,37 +131,49 @@ TEST_F(CommitReportTest, AFailureAfterTheRenamesReportsWhatWasDone) {
 
 // A reader that may not test the lock (the seam plays one who may not open the lock file),
 // reading while a commit is paused between two of its renames, says that a run may be in
-// progress and that what it found may mix that run's files.
+// progress and that what it found may mix that run's files: --check and --show-answers alike.
 TEST_F(CommitReportTest, AReaderThatCannotTestTheLockSaysARunMayBeInProgress) {
   auto reader_fs = [] {
     auto fs = std::make_unique<FailingFileSystem>(NewSystemFileSystem());
     fs->lock_untestable = true;
     return fs;
   };
-  auto failing = std::make_unique<FailingFileSystem>(NewSystemFileSystem());
-  StringConsole reader_console("");
-  RunReport reader_report;
-  failing->Before("Rename", 3, [&] {
-    FileSystemPlatform reader(reader_fs());
-    CheckInstall(reader_console, reader, false, &reader_report);
-  });
-  // Another AS2 name: every file changes.
-  std::string answers = kAnswers;
-  answers.replace(0, 6, "ACME02");
-  StringConsole console(answers);
-  RunReport report;
-  EXPECT_EQ(kExitDone, Rerun(std::move(failing), console, report)) << console.errors();
-  EXPECT_TRUE(reader_report.run_may_be_in_progress);
-  EXPECT_NE(std::string::npos, reader_console.errors().find(kRunMayBeInProgress))
-      << reader_console.errors();
+  const std::function<void(Console&, Platform&, RunReport*)> kReaders[] = {
+      [](Console& console, Platform& platform, RunReport* report) {
+        CheckInstall(console, platform, false, report);
+      },
+      [](Console& console, Platform& platform, RunReport* report) {
+        ShowAnswers(console, platform, report);
+      },
+  };
+  for (size_t i = 0; i < std::size(kReaders); ++i) {
+    SCOPED_TRACE(i == 0 ? "--check" : "--show-answers");
+    const auto& read = kReaders[i];
+    auto failing = std::make_unique<FailingFileSystem>(NewSystemFileSystem());
+    StringConsole reader_console("");
+    RunReport reader_report;
+    failing->Before("Rename", 3, [&] {
+      FileSystemPlatform reader(reader_fs());
+      read(reader_console, reader, &reader_report);
+    });
+    // Another AS2 name than the installation's: every file changes.
+    std::string answers = kAnswers;
+    answers.replace(0, 6, i == 0 ? "ACME02" : "ACME03");
+    StringConsole console(answers);
+    RunReport report;
+    EXPECT_EQ(kExitDone, Rerun(std::move(failing), console, report)) << console.errors();
+    EXPECT_TRUE(reader_report.run_may_be_in_progress);
+    EXPECT_NE(std::string::npos, reader_console.errors().find(kRunMayBeInProgress))
+        << reader_console.errors();
 
-  // Once the run is over, nothing of it is left to say.
-  StringConsole after("");
-  RunReport after_report;
-  FileSystemPlatform reader(reader_fs());
-  CheckInstall(after, reader, false, &after_report);
-  EXPECT_FALSE(after_report.run_may_be_in_progress);
-  EXPECT_EQ(std::string::npos, after.errors().find(kRunMayBeInProgress));
+    // Once the run is over, nothing of it is left to say.
+    StringConsole after("");
+    RunReport after_report;
+    FileSystemPlatform reader(reader_fs());
+    read(after, reader, &after_report);
+    EXPECT_FALSE(after_report.run_may_be_in_progress);
+    EXPECT_EQ(std::string::npos, after.errors().find(kRunMayBeInProgress));
+  }
 }
 
 }  // namespace

@@ -550,9 +550,10 @@ std::optional<int> OpenInstallation(Console& console, Platform& platform) {
   return std::nullopt;
 }
 
-std::optional<int> ReadInstallation(Console& console, Platform& platform, ReadBack* read_back) {
+std::optional<int> ReadInstallation(Console& console, Platform& platform, ReadBack* read_back,
+                                    RunReport* report) {
   if (std::optional<int> status = OpenInstallation(console, platform)) return status;
-  if (!ReadSteadily(console, platform, [&] { *read_back = ReadBackInstall(platform); })) {
+  if (!ReadSteadily(console, platform, [&] { *read_back = ReadBackInstall(platform); }, report)) {
     return kExitIncomplete;
   }
   if (read_back->outcome == ReadBack::Outcome::kNoInstallation) {
@@ -564,7 +565,9 @@ std::optional<int> ReadInstallation(Console& console, Platform& platform, ReadBa
 
 int ShowAnswers(Console& console, Platform& platform, RunReport* report) {
   ReadBack read_back;
-  if (std::optional<int> status = ReadInstallation(console, platform, &read_back)) return *status;
+  if (std::optional<int> status = ReadInstallation(console, platform, &read_back, report)) {
+    return *status;
+  }
   std::string problems;
   for (const ReadBackProblem& problem : read_back.problems) {
     problems += FormatReadBackProblem(problem);

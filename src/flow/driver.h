@@ -64,7 +64,9 @@ struct ReadBack;
 /// For --show-answers: opens the installation directory to read and reads the installation back
 /// into `read_back`. When the directory cannot be opened (kExitIncomplete) or holds no
 /// installation (kExitNoInstallation), says so and returns the exit status.
-std::optional<int> ReadInstallation(Console& console, Platform& platform, ReadBack* read_back);
+/// What a run that may be in progress means for the reading goes into `report` when there is one.
+std::optional<int> ReadInstallation(Console& console, Platform& platform, ReadBack* read_back,
+                                    RunReport* report = nullptr);
 
 /// What a run is told beyond the answers.
 struct RunSettings {
