@@ -105,14 +105,15 @@ options:
         type: str
       test-server-url:
         description: The Tovak test server's receiving URL, C(http://) or C(https://); left out
-          or null, the installation keeps what it has (at first a placeholder).
+          or null, it goes back to its placeholder, whatever the host had.
         type: str
       partner-url:
         description: Rar-Arar's receiving URL, as C(test-server-url).
         type: str
       partner-certificate-file:
         description: The file name, extension included, of Rar-Arar's certificate in C(pki)
-          (C(rararar-2026.cer)); left out or null, the installation keeps what it has.
+          (C(rararar-2026.cer)); left out or null, it goes back to its placeholder, whatever the
+          host had.
         type: str
   executable:
     description:
