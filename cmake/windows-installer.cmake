@@ -4,7 +4,8 @@
 # wixl makes the package; the PATH entry is added after, with msibuild, as an Environment table
 # and the two standard actions that apply it, which wixl does not write.
 
-# A product code of each version's own, the same for every build of it.
+# The upgrade code, said here alone, names the product across versions; a product code of each
+# version's own, the same for every build of it.
 set(upgrade_code 66700246-ADAC-4C28-9764-D21159DF0410)
 string(UUID product_code NAMESPACE ${upgrade_code} NAME "zarn-setup ${VERSION}" TYPE SHA1 UPPER)
 
@@ -15,6 +16,7 @@ set(package ${work}/package.msi)
 
 execute_process(
   COMMAND ${WIXL} --arch x64 -D Version=${VERSION} -D ProductCode=${product_code}
+          -D UpgradeCode=${upgrade_code}
           -o ${package} ${SOURCE}
   WORKING_DIRECTORY ${STAGING}
   RESULT_VARIABLE status)

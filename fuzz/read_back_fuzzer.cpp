@@ -19,7 +19,9 @@
 #include <string_view>
 
 #include "flow/certificate_audit.h"
+#include "flow/run_report.h"
 #include "interview/answer_file.h"
+#include "model/answer_rules.h"
 #include "output/read_back.h"
 #include "output/render.h"
 #include "platform/fake_memory_file_system.h"
@@ -32,12 +34,6 @@ constexpr std::string_view kMissingMark = "-";
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "FINDING: %s\n", what.c_str());
   std::abort();
-}
-
-std::string Slashed(const RelativePath& path) {
-  std::string text;
-  for (const std::string& component : path) text += (text.empty() ? "" : "/") + component;
-  return text;
 }
 
 InstallAnswers StandardAnswers() {
@@ -65,11 +61,10 @@ void CheckAccepted(const ReadBack& read_back) {
   }
 }
 
-// Said on a terminal as it is: no control character, nothing but UTF-8.
+// Said on a terminal as it is: nothing that the terminal rule would show otherwise (a control
+// character, a byte that is no UTF-8, a character that shows as nothing or turns the line).
 void CheckShown(const std::string& text) {
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7f) Fail("a control character in: " + text);
-  }
+  if (ShownOnTerminal(text) != text) Fail("not shown as itself: " + text);
 }
 
 void AuditCertificateFiles(MemoryPlatform& platform, const InstallAnswers& answers,
@@ -106,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       contents = input.substr(0, end);
       input.remove_prefix(end == std::string_view::npos ? input.size() : end + kSeparator.size());
     }
-    if (contents != kMissingMark) platform.disk().PutFile(Slashed(entry.path), std::string(contents));
+    if (contents != kMissingMark) platform.disk().PutFile(EntryPath(entry.path), std::string(contents));
   }
 
   const ReadBack read_back = ReadBackInstall(platform);
@@ -120,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (read_back.outcome == ReadBack::Outcome::kRead && read_back.hand_edited.empty()) {
     for (const InstallEntry& entry : RenderInstall(read_back.answers).entries) {
       if (entry.kind != InstallEntry::Kind::kFile) continue;
-      if (platform.disk().File(Slashed(entry.path)) != entry.contents) {
+      if (platform.disk().File(EntryPath(entry.path)) != entry.contents) {
         Fail("read back whole, but writes another " + Platform::DisplayPath(entry.path));
       }
     }
