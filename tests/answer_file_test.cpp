@@ -164,12 +164,16 @@ TEST(AnswerFile, StandardInputAndAnUnreadableFile) {
   EXPECT_EQ(AsPrinted("zarn-setup: cannot read 'missing.txt': No such file or directory\n"),
             run.err);
   EXPECT_TRUE(fs::is_empty(dir.path()));
+}
 
-  // What no answer file can be: one of megabytes.
-  if (ProgramIsWindows()) return;
+// What no answer file can be: one of megabytes.
+TEST(AnswerFile, StandardInputOfMegabytesIsRefused) {
+  SKIP_FOR_WINDOWS_PROGRAM("the system's words for a file too large");
+  TempDir dir;
+  RunOptions options;
   options.args = {"--answers", "-"};
   options.input = kStandardFile + std::string(2 << 20, '#');
-  run = RunProgram(dir.path(), options);
+  RunResult run = RunProgram(dir.path(), options);
   EXPECT_EQ(1, run.status);
   EXPECT_EQ("zarn-setup: cannot read standard input: File too large\n", run.err);
   EXPECT_TRUE(fs::is_empty(dir.path()));

@@ -85,12 +85,11 @@ for module in configure check; do
     fail "ansible-doc zarn.agent.$module: $(cat "$scratch/doc-$module.txt")"
   fi
 done
-python3 - "$scratch/doc-configure.txt" <<'EOF' ||
+python3 - "$scratch/doc-configure.txt" "$collection/plugins/module_utils" <<'EOF' ||
 import re, sys
 text = open(sys.argv[1]).read()
-keys = ['as2-name', 'external-address', 'internal-address', 'notification-address',
-        'test-server-certificate', 'partner-certificate', 'state-code', 'city', 'organization',
-        'test-server-url', 'partner-url', 'partner-certificate-file']
+sys.path.insert(0, sys.argv[2])
+from zarn_setup import ANSWER_KEYS as keys
 answers = text[text.index('= answers'):]
 answers = answers[answers.index('SUBOPTIONS:'):]
 for key in keys:

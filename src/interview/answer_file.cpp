@@ -202,13 +202,13 @@ AnswerFile TakeGiven(const std::vector<Given>& given, size_t last_line, bool who
 
 }  // namespace
 
-AnswerFile ReadAnswerFile(std::string_view bytes, bool whole) {
+AnswerFile ReadAnswerFile(std::string_view bytes) {
   AnswerFile file;
   const std::optional<std::string> text = Utf8Text(bytes, file);
   if (!text) return file;
   std::vector<Given> given(AnswerFields().size());
   const size_t last_line = std::max<size_t>(SortLines(*text, given, file), 1);
-  return TakeGiven(given, last_line, whole, std::move(file));
+  return TakeGiven(given, last_line, /*whole=*/true, std::move(file));
 }
 
 AnswerFile ReadSetAnswers(std::span<const std::string> sets) {

@@ -42,9 +42,8 @@ inline constexpr std::string_view kPlaceholderTaken = "(the placeholder)";
 ///   notification-address                IP address ":" port, an http:// or https:// URL ":"
 ///                                       port, or an e-mail address
 /// An optional key given empty takes its placeholder back ("test-server-url =").
-/// Unknown, repeated and missing keys and refused values are all reported, not just the first;
-/// with `whole` false, a key left out is no problem (the answers that change one installation).
-AnswerFile ReadAnswerFile(std::string_view bytes, bool whole = true);
+/// Unknown, repeated and missing keys and refused values are all reported, not just the first.
+AnswerFile ReadAnswerFile(std::string_view bytes);
 
 /// Reads the --set options, each "KEY=VALUE" one answer as an answer-file line gives it (blanks
 /// around key and value dropped), its problems at its place among them; the keys not set are no

@@ -284,11 +284,13 @@ TEST(ReadAnswerFile, AnEmptyOptionalValueTakesThePlaceholderBack) {
   EXPECT_EQ(12u, file.given.size());
   EXPECT_NE(std::string::npos, file.taken.find("partner-url = (the placeholder)\n"));
 
-  const AnswerFile part = ReadAnswerFile("city = Austin\npartner-url =\n", /*whole=*/false);
+  const std::vector<std::string> sets = {"city = Austin", "partner-url ="};
+  const AnswerFile part = ReadSetAnswers(sets);
   EXPECT_TRUE(part.problems.empty());
   EXPECT_EQ((std::vector<const AnswerField*>{FindAnswerField("city"), FindAnswerField("partner-url")}),
             part.given);
-  EXPECT_EQ(1u, ReadAnswerFile("city =\n", /*whole=*/false).problems.size());
+  const std::vector<std::string> empty_city = {"city ="};
+  EXPECT_EQ(1u, ReadSetAnswers(empty_city).problems.size());
 }
 
 }  // namespace

@@ -53,6 +53,15 @@ def report(**fields):
     return json.dumps(body) + '\n'
 
 
+class SchemaTest(unittest.TestCase):
+
+    @unittest.skipIf(jsonschema is None, 'python3-jsonschema is not installed: the reports '
+                     'these tests use are not held against the schema')
+    def test_the_reports_the_tests_use_are_what_the_schema_describes(self):
+        self.assertTrue(os.path.exists(SCHEMA), SCHEMA)
+        report()  # Validated as it is made.
+
+
 class AnswerFileTest(unittest.TestCase):
 
     def test_writes_one_line_per_answer_in_the_documented_order(self):
