@@ -398,7 +398,8 @@ TEST(Plan, AFileWhereADirectoryOnlyNeedsToExistFailsTheRun) {
 namespace {
 
 // A directory on the way to the answer file, or to where answers are saved, need only be
-// searchable, as for any path: a home directory of mode 711 is gone through, not read.
+// searchable, as for any path: a home directory that even its owner may not read (mode 111) is
+// gone through, not read.
 TEST(GivenFiles, ADirectoryOnTheWayNeedOnlyBeSearchable) {
   SKIP_FOR_WINDOWS_PROGRAM("POSIX permissions");
   TempDir dir;
@@ -416,7 +417,7 @@ TEST(GivenFiles, ADirectoryOnTheWayNeedOnlyBeSearchable) {
     ASSERT_EQ(0, chown((home / "ops" / "answers.txt").c_str(), 65534, 65534));
     options.user = 65534;
   }
-  ASSERT_EQ(0, chmod(home.c_str(), 0711));
+  ASSERT_EQ(0, chmod(home.c_str(), 0111));
   ASSERT_EQ(0, chmod((home / "ops").c_str(), 0711));
   const RunResult run = RunProgram(dir.path(), options);
   chmod(home.c_str(), 0755);

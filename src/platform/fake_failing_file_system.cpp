@@ -73,6 +73,14 @@ FsError FailingFileSystem::OpenDir(FsHandle parent, const std::string& name, FsH
   return real_->OpenDir(parent, name, dir);
 }
 
+FsError FailingFileSystem::PassDir(FsHandle parent, const std::string& name, FsHandle* dir) {
+  if (Fails("PassDir")) {
+    *dir = kNoHandle;
+    return Injected();
+  }
+  return real_->PassDir(parent, name, dir);
+}
+
 FsError FailingFileSystem::MakeDir(FsHandle parent, const std::string& name) {
   if (Fails("MakeDir")) {
     return Injected();

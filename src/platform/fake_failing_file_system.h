@@ -45,6 +45,7 @@ class FailingFileSystem : public FileSystem {
   FsError OpenRootDir(const std::string& root, FsHandle* dir) override;
   FsError CheckMayWriteIn(FsHandle dir) override;
   FsError OpenDir(FsHandle parent, const std::string& name, FsHandle* dir) override;
+  FsError PassDir(FsHandle parent, const std::string& name, FsHandle* dir) override;
   FsError MakeDir(FsHandle parent, const std::string& name) override;
   FsError Stat(FsHandle dir, const std::string& name, bool follow, EntryStat* stat) override;
   FsError ReadLink(FsHandle dir, const std::string& name, std::string* target,
