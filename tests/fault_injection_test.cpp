@@ -165,7 +165,10 @@ TEST(FaultInjection, HostileTreesReplaceNothingAndTouchNothingOutside) {
       skipped += std::string(skipped.empty() ? "" : ", ") + hostile.name;
       continue;
     }
-    if (hostile.posix_only && ProgramIsWindows()) continue;
+    if (hostile.posix_only && ProgramIsWindows()) {
+      skipped += std::string(skipped.empty() ? "" : ", ") + hostile.name;
+      continue;
+    }
     Site s;
     fs::create_directory(s.site());
     fs::create_directory(s.outside());
@@ -186,7 +189,7 @@ TEST(FaultInjection, HostileTreesReplaceNothingAndTouchNothingOutside) {
     EXPECT_EQ(before, Files(s.root.path()));
     EXPECT_FALSE(HasTemporaryFile(s.root.path()));
   }
-  if (!skipped.empty()) GTEST_SKIP() << "needs root, not run: " << skipped;
+  if (!skipped.empty()) GTEST_SKIP() << "needs root, or POSIX, not run: " << skipped;
 }
 
 TEST(FaultInjection, ALinkToADirectoryThatOnlyNeedsToExistIsKept) {

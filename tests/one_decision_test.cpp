@@ -108,9 +108,13 @@ TEST(OneDecision, DryRunCheckAndRunAgreeOnEveryObstacle) {
        true,
        {}},
   };
+  std::string skipped;
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.name);
-    if (row.posix_only && ProgramIsWindows()) continue;
+    if (row.posix_only && ProgramIsWindows()) {
+      skipped += std::string(skipped.empty() ? "" : ", ") + row.name;
+      continue;
+    }
     TempDir base;
     ASSERT_EQ(0, RunJson(base.path(), {"--answers", "site.txt"}).status);
     const fs::path dir = base.path() / "agent";
@@ -137,7 +141,11 @@ TEST(OneDecision, DryRunCheckAndRunAgreeOnEveryObstacle) {
     for (const std::string& name : row.kept_as) {
       EXPECT_TRUE(fs::is_regular_file(dir / name)) << name;
     }
-    if (checked["findings"].is_null() || check.status == 65) continue;  // Nothing to hold against.
+    // The edited zarnagent.cfg is a finding; one too large to read back leaves nothing to hold
+    // the run against.
+    const bool unreadable = std::string(row.name) == "a 2 MiB configuration";
+    EXPECT_EQ(unreadable ? 65 : 3, check.status) << check.err;
+    if (unreadable) continue;
     // Nothing here may be written by others: a link's own mode, or what stands below a link
     // that is not followed, is not judged.
     for (const json& finding : checked["findings"])
@@ -164,6 +172,7 @@ TEST(OneDecision, DryRunCheckAndRunAgreeOnEveryObstacle) {
       }
     }
   }
+  if (!skipped.empty()) GTEST_SKIP() << "a FIFO or a symbolic link under Windows: " << skipped;
 }
 
 // A reader who may not write (another user, or a read-only directory) can preview, check and

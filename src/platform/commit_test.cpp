@@ -386,11 +386,11 @@ TEST_F(CommitTest, LeftoversAreRemovedOnlyWhenThisProgramsOwn) {
   }
 }
 
-#ifndef _WIN32
 // A directory this run made is given its owner through a handle on it, never by name: one put in
 // its place between the making and the opening (a link to somewhere else) is not followed, and
 // nothing is made or given away through it.
 TEST_F(CommitTest, ADirectorySwappedRightAfterItWasMadeIsNotTaken) {
+  if (Platform::kSeparator != '/') GTEST_SKIP() << "directory links need privileges on Windows";
   class Swapping : public FailingFileSystem {
    public:
     explicit Swapping(fs::path elsewhere)
@@ -418,6 +418,5 @@ TEST_F(CommitTest, ADirectorySwappedRightAfterItWasMadeIsNotTaken) {
   EXPECT_FALSE(fs::exists("zarnagent.cfg"));
   fs::remove_all(elsewhere);
 }
-#endif
 
 }  // namespace

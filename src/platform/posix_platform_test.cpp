@@ -531,14 +531,18 @@ TEST_F(PosixPlatformTest, AReaderTellsAFreeAHeldAndAnUntestableLockApart) {
   ASSERT_TRUE(fs.OpenCurrentDir(&dir).ok());
   ASSERT_TRUE(fs.Lock(dir, false, &lock).ok());
   EXPECT_EQ("held", tell(false));
+  // One who may not open the lock file: another user, to root; to anyone else, themselves once
+  // the file is closed to its owner.
   if (geteuid() == 0) {
     ASSERT_EQ(0, chmod(".", 0755));
     EXPECT_EQ("untold", tell(true));
+  } else {
+    ASSERT_EQ(0, chmod(kLockFileName, 0));
+    EXPECT_EQ("untold", tell(false));
   }
   fs.Unlock(dir, lock);
   fs.Close(dir);
   EXPECT_EQ("free", tell(false));
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to test as a user who may not open the lock";
 }
 
 TEST_F(PosixPlatformTest, RefusesADirectoryTheUserMayNotWrite) {
