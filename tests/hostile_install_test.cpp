@@ -77,7 +77,8 @@ TEST(SaveAnswers, StagesUnderAFreshNameAndSaysWhereTheyWent) {
 // nothing is written there or where the link leads.
 TEST(SaveAnswers, RefusesAnotherUsersLinkAndWhatIsNoRegularFile) {
   SKIP_FOR_WINDOWS_PROGRAM("users, links and device nodes");
-  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run beside another user's files";
+  // Another user's link and a device node need root; a FIFO and a link of one's own do not.
+  const bool root = geteuid() == 0;
   constexpr uid_t kNobody = 65534;
   TempDir dir;
   const fs::path agent = dir.path() / "agent";
@@ -86,33 +87,44 @@ TEST(SaveAnswers, RefusesAnotherUsersLinkAndWhatIsNoRegularFile) {
   fs::create_directories(private_dir);
   fs::permissions(private_dir, fs::perms::owner_all);
   WriteFile(private_dir / "answers.txt", "root's own\n");
-  ASSERT_EQ(0, chown(agent.c_str(), kNobody, kNobody));
-  ASSERT_EQ(0, symlink(private_dir.c_str(), (agent / "log").c_str()));
-  ASSERT_EQ(0, lchown((agent / "log").c_str(), kNobody, kNobody));
-  // A device node of the test's own, never the machine's /dev/null.
-  ASSERT_EQ(0, mknod((dir.path() / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)));
+  if (root) {
+    ASSERT_EQ(0, chown(agent.c_str(), kNobody, kNobody));
+    ASSERT_EQ(0, symlink(private_dir.c_str(), (agent / "log").c_str()));
+    ASSERT_EQ(0, lchown((agent / "log").c_str(), kNobody, kNobody));
+    // A device node of the test's own, never the machine's /dev/null.
+    ASSERT_EQ(0, mknod((dir.path() / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)));
+    // Root's own link to the device is followed, and the device refused.
+    fs::create_symlink(dir.path() / "null", dir.path() / "to-null");
+  }
   ASSERT_EQ(0, mkfifo((dir.path() / "fifo").c_str(), 0666));
-  // Root's own link to the device is followed, and the device refused.
-  fs::create_symlink(dir.path() / "null", dir.path() / "to-null");
+  // The user's own link to the FIFO is followed, and the FIFO refused.
+  fs::create_symlink(dir.path() / "fifo", dir.path() / "to-fifo");
+  auto not_regular = [](const fs::path& place) {
+    return "zarn-setup: cannot write '" + place.string() + "': Not a regular file\n";
+  };
   const struct {
-    std::string place;
+    fs::path place;
     std::string said;
+    bool needs_root;
   } kRows[] = {
-      {(agent / "log" / "answers.txt").string(),
+      {agent / "log" / "answers.txt",
        "zarn-setup: cannot enter directory '" + (agent / "log").string() +
-           "': Is a symbolic link owned by another user, which is not followed\n"},
-      {(dir.path() / "null").string(),
-       "zarn-setup: cannot write '" + (dir.path() / "null").string() + "': Not a regular file\n"},
-      {(dir.path() / "to-null").string(), "zarn-setup: cannot write '" +
-                                              (dir.path() / "to-null").string() +
-                                              "': Not a regular file\n"},
-      {(dir.path() / "fifo").string(),
-       "zarn-setup: cannot write '" + (dir.path() / "fifo").string() + "': Not a regular file\n"},
+           "': Is a symbolic link owned by another user, which is not followed\n",
+       true},
+      {dir.path() / "null", not_regular(dir.path() / "null"), true},
+      {dir.path() / "to-null", not_regular(dir.path() / "to-null"), true},
+      {dir.path() / "fifo", not_regular(dir.path() / "fifo"), false},
+      {dir.path() / "to-fifo", not_regular(dir.path() / "to-fifo"), false},
   };
   const auto before = ListTree(agent);
+  std::string skipped;
   for (const auto& row : kRows) {
+    if (row.needs_root && !root) {
+      skipped += (skipped.empty() ? "" : ", ") + row.place.filename().string();
+      continue;
+    }
     RunOptions options;
-    options.args = {"--save-answers", row.place};
+    options.args = {"--save-answers", row.place.string()};
     options.input = StandardAnswers();
     RunResult run = RunProgram(agent, options);
     EXPECT_EQ(2, run.status) << row.place;
@@ -122,10 +134,11 @@ TEST(SaveAnswers, RefusesAnotherUsersLinkAndWhatIsNoRegularFile) {
   EXPECT_EQ("root's own\n", ReadFile(private_dir / "answers.txt"));
   EXPECT_EQ(before, ListTree(agent));
   struct stat info;
-  ASSERT_EQ(0, lstat((dir.path() / "null").c_str(), &info));
-  EXPECT_TRUE(S_ISCHR(info.st_mode));
   ASSERT_EQ(0, lstat((dir.path() / "fifo").c_str(), &info));
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  if (!root) GTEST_SKIP() << "needs root, not run: " << skipped;
+  ASSERT_EQ(0, lstat((dir.path() / "null").c_str(), &info));
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
 // The answers saved as a file of the installation would be overwritten by the run, or, in a dry
