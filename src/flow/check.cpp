@@ -9,7 +9,6 @@
 #include "console/line_input.h"
 #include "flow/certificate_audit.h"
 #include "flow/driver.h"
-#include "flow/unified_diff.h"
 #include "model/answer_rules.h"
 #include "model/trading_identities.h"
 #include "output/agent_config.h"
@@ -135,20 +134,6 @@ std::vector<Found> FileFindings(const InstallSet& set, const InstallDecision& pl
   return found;
 }
 
-// The unified diff of each file a run would replace and whose bytes were read, in the order of
-// the set; each is given to its entry of `report` too.
-std::string Diffs(const InstallSet& set, const InstallDecision& plan, RunReport& report) {
-  std::string diffs;
-  for (size_t i = 0; i < set.entries.size(); ++i) {
-    if (plan.actions[i] != EntryAction::kReplace || !plan.old_contents[i]) continue;
-    std::string file_diff = InstallFileDiff(EntryPath(set.entries[i].path), true,
-                                            *plan.old_contents[i], set.entries[i].contents);
-    diffs += "\n" + file_diff;
-    report.entries[i].diff = std::move(file_diff);
-  }
-  return diffs;
-}
-
 // Temporary files of an interrupted run, in the directories a run stages files in.
 std::vector<Found> LeftoverFindings(Platform& platform, const InstallSet& set) {
   std::vector<Found> found;
@@ -252,7 +237,7 @@ Examination Examine(Platform& platform, const std::string& here, bool diff,
 
   Findings& findings = found.findings;
   findings.Add(FileFindings(set, plan, read_back));
-  if (diff) found.diffs = Diffs(set, plan, report);
+  if (diff) found.diffs = FileDiffs(set, plan, /*created_too=*/false, report);
   findings.Add(LeftoverFindings(platform, set));
   findings.Add(PlaceholderFindings(answers));
   findings.Add(CertificateFindings(platform, answers, certificates, report));

@@ -373,18 +373,7 @@ int DryRun(Console& console, Platform& platform, const InstallAnswers& given,
   report.changed = AnyChange(decision.actions);
   console.Print(Summary(set, decision.actions, kPlanned, kNothingWouldChange));
   if (report.changed) console.Print(std::string(kApply) + settings.applyCommand + "\n");
-  if (settings.diff) {
-    for (size_t i = 0; i < set.entries.size(); ++i) {
-      const InstallEntry& entry = set.entries[i];
-      if (entry.kind != InstallEntry::Kind::kFile || !decision.old_contents[i]) continue;
-      std::string diff =
-          InstallFileDiff(EntryPath(entry.path), decision.actions[i] != EntryAction::kCreate,
-                          *decision.old_contents[i], entry.contents);
-      if (diff.empty()) continue;
-      console.Print("\n" + diff);
-      report.entries[i].diff = std::move(diff);
-    }
-  }
+  if (settings.diff) console.Print(FileDiffs(set, decision, /*created_too=*/true, report));
   return report.changed ? kExitWouldChange : kExitDone;
 }
 
@@ -536,6 +525,22 @@ bool ReadSteadily(Console& console, Platform& platform, const std::function<void
   }
   console.PrintError(kChangedWhileRead);
   return true;
+}
+
+std::string FileDiffs(const InstallSet& set, const InstallDecision& decision, bool created_too,
+                      RunReport& report) {
+  std::string diffs;
+  for (size_t i = 0; i < set.entries.size(); ++i) {
+    const InstallEntry& entry = set.entries[i];
+    const bool created = decision.actions[i] == EntryAction::kCreate;
+    if (!decision.old_contents[i] || (created && !created_too)) continue;
+    std::string diff =
+        InstallFileDiff(EntryPath(entry.path), !created, *decision.old_contents[i], entry.contents);
+    if (diff.empty()) continue;
+    diffs += "\n" + diff;
+    report.entries[i].diff = std::move(diff);
+  }
+  return diffs;
 }
 
 void SayFailed(Console& console, const Status& failure) {

@@ -51,6 +51,12 @@ struct RunReport;
 bool ReadSteadily(Console& console, Platform& platform, const std::function<void()>& read,
                   RunReport* report = nullptr);
 
+/// The unified diff of each file of `set` whose bytes `decision` read and that it would change,
+/// each after an empty line, in the order of the set (those it would create only when
+/// `created_too`); each is given to its entry of `report.entries` too.
+std::string FileDiffs(const InstallSet& set, const InstallDecision& decision, bool created_too,
+                      RunReport& report);
+
 /// Says why something failed on standard error, after "zarn-setup: ". Its text may name a
 /// directory whose name another account chose: what of it would act on the terminal is shown
 /// as "?".
