@@ -30,8 +30,7 @@ std::string PathFromHere(Platform& platform, const std::string& dir) {
   }
   std::string joined = here.back() == Platform::kSeparator ? here : here + Platform::kSeparator;
   // Shown as the system shows a path: on Windows "new/agent" is "new\agent".
-  for (char c : dir) joined += c == '/' ? Platform::kSeparator : c;
-  return joined;
+  return joined + Platform::DisplayPath(std::string_view(dir));
 }
 
 // The "key = value" lines of `taken`, each replaced by the line of its key in `over`, and the

@@ -203,9 +203,13 @@ TEST(CertificateCheck, FindsEachFaultOfTheFilesByKind) {
   };
   TempDir base;
   const fs::path agent = InstallReady(base.path());
+  std::string skipped;
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.what);
-    if (row.posix_only && ProgramIsWindows()) continue;
+    if (row.posix_only && ProgramIsWindows()) {
+      skipped += std::string(skipped.empty() ? "" : ", ") + row.what;
+      continue;
+    }
     fs::remove_all(agent / "pki");
     WriteReadyPki(agent / "pki");
     row.spoil(agent / "pki", now);
@@ -216,9 +220,13 @@ TEST(CertificateCheck, FindsEachFaultOfTheFilesByKind) {
       EXPECT_EQ(json::array(), report["notes"]);
     } else {
       ASSERT_EQ(1u, report["notes"].size()) << report["notes"];
-      EXPECT_EQ(row.note, report["notes"][0]["message"]);
+      // Its path as the system shows paths, as a finding's.
+      const std::string path = row.note.substr(0, row.note.find(": "));
+      EXPECT_EQ(ShownRelative(path) + row.note.substr(path.size()),
+                report["notes"][0]["message"]);
     }
   }
+  if (!skipped.empty()) GTEST_SKIP() << "POSIX permissions under Windows, not run: " << skipped;
 }
 
 // What the findings say, word for word where the words do not depend on the day.

@@ -39,6 +39,15 @@ RunResult Check(const fs::path& base, std::vector<std::string> more_args = {}) {
   return RunProgram(base, options);
 }
 
+// `line`, "PATH: ...", with PATH compared as the system shows paths (with "\\" on Windows) and
+// given back with "/".
+std::string WithSlashedPath(std::string line, size_t from = 0) {
+  const std::string path = line.substr(from, line.find(": ", from) - from);
+  EXPECT_EQ(path, ShownRelative(path)) << "a path not shown as the system shows paths";
+  for (size_t i = from; i < from + path.size(); ++i) line[i] = line[i] == '\\' ? '/' : line[i];
+  return line;
+}
+
 // The finding lines of a check, without the line before and the summary after.
 std::vector<std::string> FindingLines(const RunResult& run) {
   std::vector<std::string> lines;
@@ -49,12 +58,7 @@ std::vector<std::string> FindingLines(const RunResult& run) {
     std::string line = out.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) break;
-    // The path before the first ": " is shown as the system shows paths (with "\\" on
-    // Windows); compared with "/".
-    const std::string path = line.substr(0, line.find(": "));
-    EXPECT_EQ(path, ShownRelative(path)) << "a path not shown as the system shows paths";
-    for (size_t i = 0; i < path.size(); ++i) line[i] = line[i] == '\\' ? '/' : line[i];
-    lines.push_back(line);
+    lines.push_back(WithSlashedPath(line));
     start = end + 1;
   }
   return lines;
@@ -72,7 +76,7 @@ std::vector<std::string> NoteLines(const RunResult& run) {
     std::string line = run.out.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) break;
-    lines.push_back(line);
+    lines.push_back(WithSlashedPath(line, 2));  // After the indentation.
     start = end + 1;
   }
   return lines;
@@ -123,7 +127,8 @@ TEST(Check, AFreshInstallationIsNotReadyUntilItsFilesAreThere) {
   EXPECT_EQ(0, ready.status) << ready.out;
   EXPECT_TRUE(ready.out.starts_with(
       AsPrinted("\nChecking - " + ShownPath(agent) +
-                "\n\nCertificates:\n  pki/ACME01-Tovak.cer "
+                "\n\nCertificates:\n  " + ShownRelative("pki/ACME01-Tovak.cer") +
+                " "
                 "(own-test): C=US, ST=TX, L=Dallas, O=Tovak, CN=TovakTest; expires ")))
       << ready.out;
   EXPECT_TRUE(ready.out.ends_with(AsPrinted(", 364 days left\n\nNo findings\n"))) << ready.out;

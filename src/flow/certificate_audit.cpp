@@ -267,7 +267,8 @@ class Auditor {
 
   void Note(const std::string& path, std::string_view kind, const std::string& what) {
     audit_.notes.push_back(
-        {path, std::string(kind), path + ": " + std::string(kind) + ": " + what});
+        {path, std::string(kind),
+         Platform::DisplayPath(path) + ": " + std::string(kind) + ": " + what});
   }
 
   // The operator's file is missing in any role the operator places it in; the agent's own is
@@ -386,7 +387,7 @@ std::string CertificateInventoryText(const std::vector<RunReport::Certificate>& 
   if (!certificates.empty()) {
     text += "\nCertificates:\n";
     for (const RunReport::Certificate& c : certificates) {
-      text += "  " + c.path + " (" + c.role + "): " + c.subject + "; " +
+      text += "  " + Platform::DisplayPath(c.path) + " (" + c.role + "): " + c.subject + "; " +
               (c.days_left < 0 ? "expired " + c.not_after
                                : "expires " + c.not_after + ", " + Days(c.days_left) + " left") +
               "\n";

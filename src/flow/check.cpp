@@ -40,10 +40,7 @@ class Findings {
  public:
   void Add(std::string path, std::string_view kind, const std::string& what) {
     // The report keeps "/", the transcript shows the system's separator.
-    std::string message = path + ": " + std::string(kind) + ": " + what;
-    for (size_t i = 0; i < path.size(); ++i) {
-      if (message[i] == '/') message[i] = Platform::kSeparator;
-    }
+    std::string message = Platform::DisplayPath(path) + ": " + std::string(kind) + ": " + what;
     findings_.push_back({std::move(path), std::string(kind), std::move(message)});
   }
   void Add(std::vector<Found> found) {

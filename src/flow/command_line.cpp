@@ -17,11 +17,7 @@
 namespace {
 
 // `path` with the separator of this system's paths, as the transcript shows them.
-std::string Shown(std::string_view path) {
-  std::string shown(path);
-  for (char& c : shown) c = c == '/' ? Platform::kSeparator : c;
-  return shown;
-}
+std::string Shown(std::string_view path) { return Platform::DisplayPath(path); }
 
 // The usage text, with this system's words (usage_words.h).
 std::string MakeUsageText() {

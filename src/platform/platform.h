@@ -234,4 +234,10 @@ class Platform {
     }
     return text;
   }
+  /// A path written with "/" (as the report keeps paths), with kSeparator as messages show it.
+  static std::string DisplayPath(std::string_view slashed) {
+    std::string text(slashed);
+    for (char& c : text) c = c == '/' ? kSeparator : c;
+    return text;
+  }
 };
