@@ -33,33 +33,6 @@ std::string PathFromHere(Platform& platform, const std::string& dir) {
   return joined + Platform::DisplayPath(std::string_view(dir));
 }
 
-// The "key = value" lines of `taken`, each replaced by the line of its key in `over`, and the
-// lines of `over` whose keys `taken` has none of after them.
-std::string WithLinesOf(const std::string& taken, const std::string& over) {
-  auto lines = [](const std::string& text) {
-    std::vector<std::string> split;
-    for (size_t start = 0, end; start < text.size(); start = end + 1) {
-      end = text.find('\n', start);
-      split.push_back(text.substr(start, end - start + 1));
-    }
-    return split;
-  };
-  auto key = [](const std::string& line) { return line.substr(0, line.find(" = ")); };
-  std::vector<std::string> result = lines(taken);
-  for (const std::string& line : lines(over)) {
-    auto same = std::find_if(result.begin(), result.end(),
-                             [&](const std::string& had) { return key(had) == key(line); });
-    if (same != result.end()) {
-      *same = line;
-    } else {
-      result.push_back(line);
-    }
-  }
-  std::string text;
-  for (const std::string& line : result) text += line;
-  return text;
-}
-
 // --show-answers and --check: nothing is made for a look, and a directory that does not exist
 // holds no installation.
 int LookAtInstallation(Console& console, Platform& platform, const CommandLine& command_line,
@@ -150,19 +123,14 @@ void MarkGiven(const AnswerField& field, RunSettings& settings) {
 // lines to print in place of the questions.
 std::string MergeAnswers(const CommandLine& command_line, const AnswerFile& set, AnswerFile& given,
                          RunSettings& settings) {
-  InstallAnswers& answers = given.answers;
-  std::string taken = given.taken;
-  settings.given = given.given;
   if (!command_line.sets.empty()) {
     // Over the answer file's, or, without one, over those the installation is read back to.
     settings.fromInstallation = !command_line.answersFile;
-    for (const AnswerField* field : set.given) {
-      CopyAnswer(*field, set.answers, answers);
-      settings.setFields.push_back(field);
-      MarkGiven(*field, settings);
-    }
-    taken = command_line.answersFile ? WithLinesOf(given.taken, set.taken) : set.taken;
+    settings.setFields = set.given;
+    given.TakeOver(set);
   }
+  InstallAnswers& answers = given.answers;
+  settings.given = given.given;
   // The value options, checked as they were parsed; an empty value takes the answer back to its
   // placeholder.
   for (const auto& [key, value] : command_line.answerOptions) {
@@ -170,7 +138,7 @@ std::string MergeAnswers(const CommandLine& command_line, const AnswerFile& set,
     TakeAnswer(field, value, answers);
     MarkGiven(field, settings);
   }
-  return taken;
+  return given.Taken();
 }
 
 int Run(Console& console, Platform& platform, const CommandLine& command_line, RunReport* report) {

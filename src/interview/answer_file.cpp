@@ -188,7 +188,7 @@ AnswerFile TakeGiven(const std::vector<Given>& given, size_t last_line, bool who
       file.problems.push_back({given[i].line, key, *refusal});
       continue;
     }
-    file.taken += TakenLine(field, given[i].value, file.answers);
+    file.taken_lines[i] = TakenLine(field, given[i].value, file.answers);
   }
   file.answers.commonName = file.answers.as2Name;
   // Line by line, then the missing keys.
@@ -196,7 +196,7 @@ AnswerFile TakeGiven(const std::vector<Given>& given, size_t last_line, bool who
       file.problems.begin(), file.problems.end(),
       [](const AnswerFileProblem& a, const AnswerFileProblem& b) { return a.line < b.line; });
   file.problems.insert(file.problems.end(), missing.begin(), missing.end());
-  if (!file.problems.empty()) file.taken.clear();
+  if (!file.problems.empty()) file.taken_lines.assign(fields.size(), "");
   return file;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,13 +22,29 @@ struct AnswerFileProblem {
 /// An answer file read: the answers, or every problem found.
 struct AnswerFile {
   InstallAnswers answers;  // Meaningful only when `problems` is empty; installDir stays empty.
-  /// One "key = value" line per answer taken, in the order of the questions, each ending with
-  /// a line feed: what a run prints in place of the questions.
-  std::string taken;
+  /// For each answer of AnswerFields(), the "key = value" line, ending with a line feed, that a
+  /// run prints in place of its question; empty for one not given, or not taken.
+  std::vector<std::string> taken_lines = std::vector<std::string>(AnswerFields().size());
   /// The answers given, in the order of AnswerFields(): which of those that may be left out
   /// were not.
   std::vector<const AnswerField*> given;
   std::vector<AnswerFileProblem> problems;  // By line; the missing keys last.
+
+  /// The lines taken, in the order of the questions: what a run prints in their place.
+  std::string Taken() const {
+    std::string text;
+    for (const std::string& line : taken_lines) text += line;
+    return text;
+  }
+  /// These answers with those of `over` in their place, where `over` gives one.
+  void TakeOver(const AnswerFile& over) {
+    for (const AnswerField* field : over.given) {
+      const size_t i = static_cast<size_t>(field - AnswerFields().data());
+      CopyAnswer(*field, over.answers, answers);
+      taken_lines[i] = over.taken_lines[i];
+      if (std::find(given.begin(), given.end(), field) == given.end()) given.push_back(field);
+    }
+  }
 };
 
 /// What an empty value of an optional key gives: back to its placeholder.

@@ -81,7 +81,7 @@ TEST(ReadAnswerFile, ReadsCommentsBlankLinesCrLfAndAByteOrderMark) {
         "state-code = TX\n"
         "city = Dallas\n"
         "organization = Acme\n",
-        file.taken);
+        file.Taken());
   }
 }
 
@@ -152,7 +152,7 @@ TEST(ReadAnswerFile, ReportsEveryProblemAtItsLine) {
       problems.push_back(std::to_string(problem.line) + ": " + problem.key + ": " + problem.what);
     }
     EXPECT_EQ(row.problems, problems) << row.text;
-    EXPECT_EQ("", file.taken) << row.text;
+    EXPECT_EQ("", file.Taken()) << row.text;
   }
 }
 
@@ -246,7 +246,7 @@ TEST(ReadAnswerFile, HoldsEveryValueToTheRuleOfItsKey) {
           << row.key << " = " << value << ": " << file.problems[0].what;
       std::string taken = row.key + " = " + (row.key == "state-code" ? value.substr(0, 2) : value);
       if (row.key == "as2-name" && value.size() > 32) taken += kLongAs2Name;
-      EXPECT_NE(std::string::npos, file.taken.find(taken + "\n")) << file.taken;
+      EXPECT_NE(std::string::npos, file.Taken().find(taken + "\n")) << file.Taken();
     }
     for (const auto& [answer, refusal] : refused) {
       std::string value;
@@ -282,7 +282,7 @@ TEST(ReadAnswerFile, AnEmptyOptionalValueTakesThePlaceholderBack) {
   EXPECT_EQ(placeholders.partnerUrl, file.answers.partnerUrl);
   EXPECT_EQ("", file.answers.partnerCertificateFile);
   EXPECT_EQ(12u, file.given.size());
-  EXPECT_NE(std::string::npos, file.taken.find("partner-url = (the placeholder)\n"));
+  EXPECT_NE(std::string::npos, file.Taken().find("partner-url = (the placeholder)\n"));
 
   const std::vector<std::string> sets = {"city = Austin", "partner-url ="};
   const AnswerFile part = ReadSetAnswers(sets);
