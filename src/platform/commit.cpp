@@ -760,7 +760,7 @@ CommitResult CommitInstallSet(FileSystem& fs, FsHandle install_dir, const std::s
                               const std::function<void()>& waiting) {
   CommitResult result;
   FsHandle lock = kNoHandle;
-  FsError locked = fs.Lock(install_dir, false, &lock);
+  FsError locked = fs.Lock(install_dir, &lock);
   if (locked.kind() == FsError::Kind::kBusy) {
     waiting();
     // Tried again and again rather than waited on, so that the wait has an end.
@@ -768,7 +768,7 @@ CommitResult CommitInstallSet(FileSystem& fs, FsHandle install_dir, const std::s
         std::chrono::steady_clock::now() + std::chrono::seconds(kWriterWaitSeconds);
     while (locked.kind() == FsError::Kind::kBusy && std::chrono::steady_clock::now() < give_up) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      locked = fs.Lock(install_dir, false, &lock);
+      locked = fs.Lock(install_dir, &lock);
     }
     if (locked.kind() == FsError::Kind::kBusy) {
       locked = FsError(FsError::Kind::kBusy, "another process has held it for " +

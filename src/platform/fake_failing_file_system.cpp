@@ -227,10 +227,10 @@ FsError FailingFileSystem::List(FsHandle dir, std::vector<std::string>* names) {
   return real_->List(dir, names);
 }
 
-FsError FailingFileSystem::Lock(FsHandle dir, bool wait, FsHandle* lock) {
+FsError FailingFileSystem::Lock(FsHandle dir, FsHandle* lock) {
   if (Fails("Lock")) {
     *lock = kNoHandle;
     return Injected();
   }
-  return real_->Lock(dir, wait, lock);
+  return real_->Lock(dir, lock);
 }

@@ -66,7 +66,7 @@ class FailingFileSystem : public FileSystem {
   FsError Link(FsHandle dir, const std::string& from, const std::string& to) override;
   FsError Unlink(FsHandle dir, const std::string& name) override;
   FsError List(FsHandle dir, std::vector<std::string>* names) override;
-  FsError Lock(FsHandle dir, bool wait, FsHandle* lock) override;
+  FsError Lock(FsHandle dir, FsHandle* lock) override;
   void Unlock(FsHandle dir, FsHandle lock) override { real_->Unlock(dir, lock); }
   LockState TestLock(FsHandle dir) override {
     if (!lock_untestable) return real_->TestLock(dir);

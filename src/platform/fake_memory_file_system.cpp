@@ -342,7 +342,7 @@ FsError MemoryFileSystem::List(FsHandle dir, std::vector<std::string>* names) {
   return FsError();
 }
 
-FsError MemoryFileSystem::Lock(FsHandle dir, bool, FsHandle* lock) {
+FsError MemoryFileSystem::Lock(FsHandle dir, FsHandle* lock) {
   ++locks;
   Opened* in = Of(dir);
   Node& node = nodes_[in->inode];

@@ -141,8 +141,8 @@ class FileSystem {
   /// Every name in the open directory `dir` but "." and "..".
   virtual FsError List(FsHandle dir, std::vector<std::string>* names) = 0;
   /// Takes the lock of this program on the directory `dir`, one that only a user who may write
-  /// in it can take; kBusy when another process holds it and `wait` is false.
-  virtual FsError Lock(FsHandle dir, bool wait, FsHandle* lock) = 0;
+  /// in it can take, without waiting; kBusy when another process holds it.
+  virtual FsError Lock(FsHandle dir, FsHandle* lock) = 0;
   /// Releases a lock that Lock took, leaving nothing of it behind.
   virtual void Unlock(FsHandle dir, FsHandle lock) = 0;
   /// Whether another process holds the lock of this program on `dir`, told without taking it,

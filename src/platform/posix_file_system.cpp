@@ -304,7 +304,7 @@ FsError PosixFileSystem::List(FsHandle dir, std::vector<std::string>* names) {
 // A write lock on a file of the program's own, open for writing: a user who may only read the
 // directory can neither open it so nor make it. The file is removed when the lock is released,
 // so a run that waited on it checks that it locked the file that is still there.
-FsError PosixFileSystem::Lock(FsHandle dir, bool wait, FsHandle* lock) {
+FsError PosixFileSystem::Lock(FsHandle dir, FsHandle* lock) {
   *lock = kNoHandle;
   for (;;) {
     bool made = true;
@@ -334,7 +334,7 @@ FsError PosixFileSystem::Lock(FsHandle dir, bool wait, FsHandle* lock) {
     request.l_type = F_WRLCK;
     request.l_whence = SEEK_SET;
     int locked;
-    while ((locked = fcntl(fd, wait ? F_SETLKW : F_SETLK, &request)) != 0 && errno == EINTR) {
+    while ((locked = fcntl(fd, F_SETLK, &request)) != 0 && errno == EINTR) {
     }
     if (locked != 0) {
       const int error_number = errno;

@@ -446,7 +446,7 @@ TEST_F(PosixPlatformTest, WaitsForTheLockOfAnotherRun) {
   if (holder == 0) {
     PosixFileSystem fs;
     FsHandle dir = kNoHandle, lock = kNoHandle;
-    if (!fs.OpenCurrentDir(&dir).ok() || !fs.Lock(dir, false, &lock).ok()) _exit(1);
+    if (!fs.OpenCurrentDir(&dir).ok() || !fs.Lock(dir, &lock).ok()) _exit(1);
     if (write(ready[1], "x", 1) != 1) _exit(1);
     usleep(200 * 1000);
     fs.Unlock(dir, lock);
@@ -487,7 +487,7 @@ TEST_F(PosixPlatformTest, AReaderCannotTakeTheLock) {
     PosixFileSystem fs;
     FsHandle handle = kNoHandle, lock = kNoHandle;
     if (!fs.OpenCurrentDir(&handle).ok()) return std::string("cannot open");
-    return fs.Lock(handle, false, &lock).reason();
+    return fs.Lock(handle, &lock).reason();
   });
   EXPECT_EQ("Permission denied", reader);
 }
@@ -529,7 +529,7 @@ TEST_F(PosixPlatformTest, AReaderTellsAFreeAHeldAndAnUntestableLockApart) {
   PosixFileSystem fs;
   FsHandle dir = kNoHandle, lock = kNoHandle;
   ASSERT_TRUE(fs.OpenCurrentDir(&dir).ok());
-  ASSERT_TRUE(fs.Lock(dir, false, &lock).ok());
+  ASSERT_TRUE(fs.Lock(dir, &lock).ok());
   EXPECT_EQ("held", tell(false));
   // One who may not open the lock file: another user, to root; to anyone else, themselves once
   // the file is closed to its owner.

@@ -462,23 +462,19 @@ FsError WindowsFileSystem::List(FsHandle dir, std::vector<std::string>* names) {
 // A file of the program's own, open for writing with no sharing: a user who may only read the
 // directory can neither make it nor open it so. The system removes it when it is closed, or
 // when the process ends.
-FsError WindowsFileSystem::Lock(FsHandle dir, bool wait, FsHandle* lock) {
+FsError WindowsFileSystem::Lock(FsHandle dir, FsHandle* lock) {
   *lock = kNoHandle;
   const std::wstring path = Of(dir).path + L"\\" + Widen(kLockFileName);
-  for (;;) {
-    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-      *lock = Hold(handle, path, false);
-      return FsError();
-    }
-    const DWORD code = GetLastError();
-    // Held, or being removed by the run that held it.
-    const bool held = code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED;
-    if (!held) return Error(code);
-    if (!wait) return Error(ERROR_SHARING_VIOLATION);
-    Sleep(20);
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    *lock = Hold(handle, path, false);
+    return FsError();
   }
+  const DWORD code = GetLastError();
+  // Held, or being removed by the run that held it.
+  const bool held = code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED;
+  return Error(held ? ERROR_SHARING_VIOLATION : code);
 }
 
 void WindowsFileSystem::Unlock(FsHandle, FsHandle lock) { Close(lock); }

@@ -33,7 +33,7 @@ class WindowsFileSystem : public FileSystem {
   FsError Link(FsHandle dir, const std::string& from, const std::string& to) override;
   FsError Unlink(FsHandle dir, const std::string& name) override;
   FsError List(FsHandle dir, std::vector<std::string>* names) override;
-  FsError Lock(FsHandle dir, bool wait, FsHandle* lock) override;
+  FsError Lock(FsHandle dir, FsHandle* lock) override;
   void Unlock(FsHandle dir, FsHandle lock) override;
   LockState TestLock(FsHandle dir) override;
   void HoldSignals(bool hold) override;

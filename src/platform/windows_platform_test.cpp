@@ -311,7 +311,7 @@ TEST_F(WindowsPlatformTest, ACommitWaitsForTheLockOfAnotherRun) {
   std::thread other([held] {
     WindowsFileSystem fs;
     FsHandle dir = kNoHandle, lock = kNoHandle;
-    if (fs.OpenCurrentDir(&dir).ok() && fs.Lock(dir, false, &lock).ok()) {
+    if (fs.OpenCurrentDir(&dir).ok() && fs.Lock(dir, &lock).ok()) {
       SetEvent(held);
       Sleep(300);
       fs.Unlock(dir, lock);
