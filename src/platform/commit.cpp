@@ -33,6 +33,22 @@ std::string KindRefusal(EntryStat::Type type) {
   }
 }
 
+FsError Changed() { return FsError(FsError::Kind::kOther, Status::IoError("", EAGAIN).reason()); }
+
+FsError OpenSeenFile(FileSystem& fs, FsHandle dir, const std::string& name, const EntryStat& seen,
+                     FsHandle* file, EntryStat* opened) {
+  FsError error = fs.OpenFile(dir, name, file);
+  if (error.ok()) error = fs.StatOpen(*file, opened);
+  if (error.ok() && (!opened->SameFile(seen) || opened->type != EntryStat::Type::kFile)) {
+    error = Changed();
+  }
+  if (!error.ok() && *file != kNoHandle) {
+    fs.Close(*file);
+    *file = kNoHandle;
+  }
+  return error;
+}
+
 namespace {
 
 // How much of an old file is read: far more than any file of the set. One larger (grown by hand
@@ -50,7 +66,6 @@ RelativePath Sibling(const RelativePath& path, const std::string& name) {
   return sibling;
 }
 
-FsError Changed() { return FsError(FsError::Kind::kOther, Status::IoError("", EAGAIN).reason()); }
 
 // Holds the signals that would end the process for as long as it lives.
 class HeldSignals {
@@ -291,12 +306,8 @@ void Committer::DecideFile(const InstallEntry& entry, size_t i, InstallDecision&
     return;
   }
   if (file.old.type != EntryStat::Type::kFile) return fail(KindRefusal(file.old.type));
-  FsError error = fs_.OpenFile(dir.handle, name, &file.old_file);
   EntryStat opened;
-  if (error.ok()) error = fs_.StatOpen(file.old_file, &opened);
-  if (error.ok() && (!opened.SameFile(file.old) || opened.type != EntryStat::Type::kFile)) {
-    error = Changed();
-  }
+  FsError error = OpenSeenFile(fs_, dir.handle, name, file.old, &file.old_file, &opened);
   std::string bytes;
   if (error.ok()) error = fs_.Read(file.old_file, kMaxOldRead + 1, &bytes);
   if (!error.ok()) return fail(error);

@@ -17,6 +17,15 @@ bool IsTempName(std::string_view name);
 /// The reason a name that must not be followed, or must be a regular file, is refused.
 std::string KindRefusal(EntryStat::Type type);
 
+/// The failure of an entry found swapped for another between the look at it and its opening.
+FsError Changed();
+
+/// Opens the regular file `name` in `dir` that Stat saw as `seen`: Changed() when what opened is
+/// another entry, or no regular file. `opened` is what StatOpen says of it. On a failure nothing
+/// stays open and `file` is kNoHandle.
+FsError OpenSeenFile(FileSystem& fs, FsHandle dir, const std::string& name, const EntryStat& seen,
+                     FsHandle* file, EntryStat* opened);
+
 /// What committing `set` below the open directory `install_dir` would do, decided by reading
 /// alone, without a lock: what CommitInstallSet decides and carries out. `shown_dir` names the
 /// directory in messages. With kNoHandle for `install_dir`, the directory does not exist yet:

@@ -107,13 +107,9 @@ FileReading FileSystemPlatform::ReadInstallFile(const RelativePath& path, size_t
     return fail(Status::WithReason(context, KindRefusal(stat.type)));
   }
   FsHandle file = kNoHandle;
-  error = fs_->OpenFile(parent, path.back(), &file);
-  CloseParent(parent);
   EntryStat opened;
-  if (error.ok()) error = fs_->StatOpen(file, &opened);
-  if (error.ok() && !opened.SameFile(stat)) {
-    error = FsError(FsError::Kind::kOther, Status::IoError("", EAGAIN).reason());
-  }
+  error = OpenSeenFile(*fs_, parent, path.back(), stat, &file, &opened);
+  CloseParent(parent);
   if (error.ok()) error = fs_->Read(file, max_size + 1, &reading.contents);
   if (file != kNoHandle) fs_->Close(file);
   if (!error.ok()) return fail(Status::WithReason(context, error.reason()));
@@ -249,13 +245,9 @@ FileReading FileSystemPlatform::ReadGivenFile(const std::string& path, size_t ma
     error = FsError(FsError::Kind::kOther, KindRefusal(stat.type));
   }
   FsHandle file = kNoHandle;
-  if (error.ok()) error = fs_->OpenFile(opened.dir, opened.name, &file);
-  fs_->Close(opened.dir);
   EntryStat read;
-  if (error.ok()) error = fs_->StatOpen(file, &read);
-  if (error.ok() && (!read.SameFile(stat) || read.type != EntryStat::Type::kFile)) {
-    error = FsError(FsError::Kind::kOther, Status::IoError("", EAGAIN).reason());
-  }
+  if (error.ok()) error = OpenSeenFile(*fs_, opened.dir, opened.name, stat, &file, &read);
+  fs_->Close(opened.dir);
   if (error.ok()) error = fs_->Read(file, max_size + 1, &reading.contents);
   if (file != kNoHandle) fs_->Close(file);
   if (error.ok() && reading.contents.size() > max_size) {

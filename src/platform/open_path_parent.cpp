@@ -4,6 +4,8 @@
 #include <deque>
 #include <filesystem>
 
+#include "platform/commit.h"
+
 namespace {
 
 // As the kernel's own limit when it resolves a path.
@@ -121,8 +123,7 @@ OpenedParent OpenPathParent(FileSystem& fs, const std::string& path) {
     EntryStat entered;
     if (error.ok()) error = fs.StatOpen(next, &entered);
     // Swapped for another entry between the look and the open.
-    if (error.ok() && !entered.SameFile(stat))
-      error = FsError(FsError::Kind::kOther, Status::IoError("", EAGAIN).reason());
+    if (error.ok() && !entered.SameFile(stat)) error = Changed();
     if (!error.ok()) {
       if (next != kNoHandle) fs.Close(next);
       return fail(reached, error.reason());
