@@ -8,11 +8,6 @@
 
 namespace {
 
-// As the kernel's own limit when it resolves a path.
-constexpr int kMaxLinks = 40;
-
-constexpr char kLinkOfAnother[] = "Is a symbolic link owned by another user, which is not followed";
-
 // Whether a link may be followed: one that only root or the user running the program could have
 // made leads where they meant it to. On Windows, which numbers no owner, the system's own rules.
 bool MayFollow(const EntryStat& link) { return link.mine || link.owner == 0; }

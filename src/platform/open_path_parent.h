@@ -5,6 +5,13 @@
 #include "platform/file_system.h"
 #include "platform/status.h"
 
+/// The most symbolic links followed on one path, as the kernel's own limit when it resolves one.
+inline constexpr int kMaxLinks = 40;
+
+/// Why a link on a path is not followed: only root's and the user's own links are (see below).
+inline constexpr char kLinkOfAnother[] =
+    "Is a symbolic link owned by another user, which is not followed";
+
 /// The directory that holds the last component of a path, opened, and that component.
 struct OpenedParent {
   Status status;

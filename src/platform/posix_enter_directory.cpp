@@ -10,13 +10,9 @@
 #include <vector>
 
 #include "platform/enter_directory.h"
+#include "platform/open_path_parent.h"
 
 namespace {
-
-// As the kernel's own limit when it resolves a path.
-constexpr int kMaxLinks = 40;
-
-constexpr char kLinkOfAnother[] = "Is a symbolic link owned by another user, which is not followed";
 
 // Every asynchronous signal whose default action ends the process. SIGPIPE and SIGXFSZ are
 // ignored by the platform; a signal the process was started ignoring stays ignored.
