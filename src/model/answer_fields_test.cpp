@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,7 +26,7 @@ std::vector<std::string> PythonTuple(const std::string& source, const std::strin
 }
 
 // The Ansible collection writes answer files of its own: its keys, and which of them it sends
-// empty when an inventory leaves them out, are the program's.
+// empty when an inventory leaves them out, are the program's; the report's schema names them.
 TEST(AnswerFields, TheCollectionKnowsTheSameKeys) {
   std::ifstream file(ZARN_SOURCE_DIR "/ansible/plugins/module_utils/zarn_setup.py");
   ASSERT_TRUE(file) << "the collection's module_utils is not there";
@@ -37,6 +39,19 @@ TEST(AnswerFields, TheCollectionKnowsTheSameKeys) {
   }
   EXPECT_EQ(keys, PythonTuple(source.str(), "ANSWER_KEYS"));
   EXPECT_EQ(optional, PythonTuple(source.str(), "OPTIONAL_KEYS"));
+
+  // And so does the report's schema, which describes the answers under their keys.
+  std::ifstream schema_file(ZARN_SOURCE_DIR "/doc/zarn-setup-report.schema.json");
+  ASSERT_TRUE(schema_file) << "the report's schema is not there";
+  const nlohmann::json schema = nlohmann::json::parse(schema_file);
+  std::vector<std::string> described;
+  for (const auto& [key, value] : schema["properties"]["answers"]["properties"].items()) {
+    described.push_back(key);
+  }
+  std::vector<std::string> sorted = keys;
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(described.begin(), described.end());
+  EXPECT_EQ(sorted, described);
 }
 
 // Each answer is found by its key and by its name in the templates, and an optional one taken
