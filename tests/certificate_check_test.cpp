@@ -352,7 +352,8 @@ TEST(CertificateCheck, InventoryListsEachCertificateInEachRole) {
   options.args = {"--check", "-C", "agent"};
   RunResult transcript = RunProgram(base.path(), options);
   EXPECT_NE(std::string::npos,
-            transcript.out.find(AsPrinted("\n  pki/TOVAKAS2TEST.cer (test-server): O=Tovak, "
+            transcript.out.find(AsPrinted("\n  " + ShownRelative("pki/TOVAKAS2TEST.cer") +
+                                          " (test-server): O=Tovak, "
                                           "CN=TOVAKAS2TEST; expires " +
                                           not_after + ", 19 days left\n")))
       << transcript.out;

@@ -240,9 +240,10 @@ TEST(JsonReport, CheckAndShowAnswers) {
   EXPECT_EQ("certificate-missing", report["findings"][3]["kind"]);
   EXPECT_EQ((json{{"path", "pki/ACME01-Tovak.cer"},
                   {"kind", "pending"},
+                  // The transcript's line, the path as the system shows it.
                   {"message",
-                   "pki/ACME01-Tovak.cer: pending: made by the agent when it carries out "
-                   "exportkeys.wo"}}),
+                   ShownRelative("pki/ACME01-Tovak.cer") +
+                       ": pending: made by the agent when it carries out exportkeys.wo"}}),
             report["notes"][0]);
   EXPECT_EQ(4u, report["notes"].size());
   EXPECT_EQ(json::array(), report["certificates"]);
